@@ -1,0 +1,74 @@
+// The cells, sizes and current cell of a string grid, kept apart from any window so that the
+// program's logic and its tests run without one. The grid widget shows a store and edits it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vcl {
+
+// An inclusive rectangle of cells.
+struct GridRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    friend bool operator==(const GridRect&, const GridRect&) = default;
+};
+
+class StringGridStore {
+public:
+    enum class Change { Cells, Size, Current };
+    using Listener = std::function<void(Change)>;
+
+    // 4 x 4 cells, one fixed column and row, the current cell at (1, 1).
+    StringGridStore() = default;
+
+    // A cell keeps its text whatever the size; a cell never written reads as empty.
+    [[nodiscard]] std::string_view Cells(int col, int row) const;
+    void SetCells(int col, int row, std::string_view text);
+
+    [[nodiscard]] int ColCount() const { return colCount_; }
+    [[nodiscard]] int RowCount() const { return rowCount_; }
+    // Values below 1 become 1. Reaching the fixed count drops it to one less, for good.
+    // Shrinking past the current cell moves it onto the last column or row.
+    void SetColCount(int count);
+    void SetRowCount(int count);
+
+    [[nodiscard]] int FixedCols() const { return fixedCols_; }
+    [[nodiscard]] int FixedRows() const { return fixedRows_; }
+
+    [[nodiscard]] int Col() const { return col_; }
+    [[nodiscard]] int Row() const { return row_; }
+    // Moving the current cell collapses the selection onto it. Throws vcl::Exception when the
+    // cell is fixed or outside the grid.
+    void SetCol(int col);
+    void SetRow(int row);
+    // Moves the current cell; with extendSelection the selection's anchor stays where it was.
+    void MoveCurrent(int col, int row, bool extendSelection);
+
+    [[nodiscard]] GridRect Selection() const;
+
+    // Told after every change; the widget repaints from it.
+    void SetListener(Listener listener) { listener_ = std::move(listener); }
+
+private:
+    void Notify(Change change) const;
+    bool ClampAfterResize();  // true when the current cell had to move
+
+    std::vector<std::vector<std::string>> rows_;  // rows_[row][col], grown only as far as written
+    int colCount_ = 4;
+    int rowCount_ = 4;
+    int fixedCols_ = 1;
+    int fixedRows_ = 1;
+    int col_ = 1;
+    int row_ = 1;
+    int anchorCol_ = 1;
+    int anchorRow_ = 1;
+    Listener listener_;
+};
+
+}  // namespace vcl

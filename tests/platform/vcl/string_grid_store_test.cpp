@@ -1,0 +1,141 @@
+#include "platform/vcl/string_grid_store.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/vcl/vcl_exception.h"
+
+namespace {
+
+using vcl::GridRect;
+using vcl::StringGridStore;
+
+TEST(StringGridStore, startsAsFourByFourWithOneFixedRowAndColumn) {
+    const StringGridStore grid;
+    EXPECT_EQ(grid.ColCount(), 4);
+    EXPECT_EQ(grid.RowCount(), 4);
+    EXPECT_EQ(grid.FixedCols(), 1);
+    EXPECT_EQ(grid.FixedRows(), 1);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(grid.Row(), 1);
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) EXPECT_EQ(grid.Cells(c, r), "");
+    }
+}
+
+TEST(StringGridStore, keepsTextsWrittenOutsideItsSizeAndAcrossResizes) {
+    StringGridStore grid;
+    grid.SetCells(9, 7, "outside");
+    grid.SetColCount(6);
+    grid.SetRowCount(6);
+    grid.SetCells(5, 5, "55");
+    grid.SetCells(3, 4, "34");
+    grid.SetColCount(3);
+    grid.SetRowCount(3);
+    grid.SetColCount(10);
+    grid.SetRowCount(8);
+    EXPECT_EQ(grid.Cells(5, 5), "55");
+    EXPECT_EQ(grid.Cells(3, 4), "34");
+    EXPECT_EQ(grid.Cells(9, 7), "outside");
+    EXPECT_EQ(grid.Cells(100, 100), "");
+    EXPECT_EQ(grid.Cells(-1, 0), "");
+}
+
+TEST(StringGridStore, overwritesAndEmptiesCells) {
+    StringGridStore grid;
+    grid.SetCells(2, 1, "12");
+    grid.SetCells(2, 1, "7");
+    EXPECT_EQ(grid.Cells(2, 1), "7");
+    grid.SetCells(2, 1, "");
+    EXPECT_EQ(grid.Cells(2, 1), "");
+}
+
+struct SizeCase {
+    int requested;
+    int size;
+    int fixed;
+};
+
+class StringGridStoreSize : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(StringGridStoreSize, clampsSizeAndDropsFixedCount) {
+    const auto& c = GetParam();
+    StringGridStore grid;
+    grid.SetColCount(c.requested);
+    grid.SetRowCount(c.requested);
+    EXPECT_EQ(grid.ColCount(), c.size);
+    EXPECT_EQ(grid.RowCount(), c.size);
+    EXPECT_EQ(grid.FixedCols(), c.fixed);
+    EXPECT_EQ(grid.FixedRows(), c.fixed);
+    // Growing again never brings the fixed part back.
+    grid.SetColCount(5);
+    grid.SetRowCount(5);
+    EXPECT_EQ(grid.FixedCols(), c.fixed);
+    EXPECT_EQ(grid.FixedRows(), c.fixed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StringGridStoreSize,
+                         testing::Values(SizeCase{3, 3, 1}, SizeCase{2, 2, 1}, SizeCase{1, 1, 0},
+                                         SizeCase{0, 1, 0}, SizeCase{-5, 1, 0},
+                                         SizeCase{2001, 2001, 1}));
+
+TEST(StringGridStore, rowCountOfOneRemovesOnlyTheFixedRow) {
+    StringGridStore grid;
+    grid.SetRowCount(1);
+    grid.SetRowCount(3);
+    EXPECT_EQ(grid.FixedRows(), 0);
+    EXPECT_EQ(grid.FixedCols(), 1);
+}
+
+TEST(StringGridStore, shrinkingPastTheCurrentCellMovesItAndCollapsesTheSelection) {
+    StringGridStore grid;
+    grid.SetColCount(6);
+    grid.SetRowCount(6);
+    grid.MoveCurrent(2, 2, false);
+    grid.MoveCurrent(5, 4, true);
+    EXPECT_EQ(grid.Selection(), (GridRect{2, 2, 5, 4}));
+    grid.SetColCount(4);
+    EXPECT_EQ(grid.Col(), 3);
+    EXPECT_EQ(grid.Row(), 4);
+    EXPECT_EQ(grid.Selection(), (GridRect{3, 4, 3, 4}));
+    grid.SetRowCount(2);
+    EXPECT_EQ(grid.Col(), 3);
+    EXPECT_EQ(grid.Row(), 1);
+}
+
+TEST(StringGridStore, shrinkingPastOnlyTheAnchorClampsTheSelection) {
+    StringGridStore grid;
+    grid.SetColCount(6);
+    grid.MoveCurrent(5, 1, false);
+    grid.MoveCurrent(2, 1, true);
+    grid.SetColCount(4);
+    EXPECT_EQ(grid.Col(), 2);
+    EXPECT_EQ(grid.Selection(), (GridRect{2, 1, 3, 1}));
+}
+
+TEST(StringGridStore, settingColCollapsesTheSelectionAndRefusesFixedOrOutsideCells) {
+    StringGridStore grid;
+    grid.MoveCurrent(3, 3, true);
+    grid.SetCol(2);
+    EXPECT_EQ(grid.Selection(), (GridRect{2, 3, 2, 3}));
+    EXPECT_THROW(grid.SetCol(0), vcl::Exception);
+    EXPECT_THROW(grid.SetCol(4), vcl::Exception);
+    EXPECT_THROW(grid.SetRow(4), vcl::Exception);
+    EXPECT_EQ(grid.Col(), 2);
+    EXPECT_EQ(grid.Row(), 3);
+}
+
+TEST(StringGridStore, tellsItsListenerWhatChanged) {
+    StringGridStore grid;
+    std::vector<StringGridStore::Change> changes;
+    grid.SetListener([&](StringGridStore::Change change) { changes.push_back(change); });
+    grid.SetCells(1, 1, "5");
+    grid.SetCol(3);
+    grid.SetColCount(2);  // moves the current cell too
+    grid.SetColCount(2);  // no change, no word
+    using C = StringGridStore::Change;
+    EXPECT_EQ(changes, (std::vector<C>{C::Cells, C::Current, C::Size, C::Current}));
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+// main() for the QtTest executables: real widgets on the offscreen platform, unless the
+// environment has chosen another platform.
+#pragma once
+
+#include <QApplication>
+#include <QtTest>
+
+#define ROUTEFINDER_QTEST_MAIN(TestClass)                                  \
+    int main(int argc, char** argv) {                                      \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                       \
+        QApplication app(argc, argv);                                      \
+        TestClass test;                                                    \
+        return QTest::qExec(&test, argc, argv);                            \
+    }
