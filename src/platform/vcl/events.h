@@ -1,0 +1,49 @@
+// Event types of the windowing layer and the guard every event handler runs behind.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+class QKeyEvent;
+
+namespace vcl {
+
+using TObject = QObject;
+// A typed character as the platform delivers it: printable characters, Backspace (8),
+// Enter (13), Escape (27), Ctrl+letter as 1 to 26. 0 means "no character".
+using Char = char16_t;
+
+constexpr Char kBackspace = 8;
+constexpr Char kEnter = 13;
+constexpr Char kEscape = 27;
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+using TKeyPressEvent = std::function<void(TObject* sender, Char& key)>;
+
+struct TRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+enum TGridDrawStateFlag : std::uint8_t { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
+using TGridDrawState = std::uint8_t;
+
+using TDrawCellEvent = std::function<void(TObject* sender, int col, int row, const TRect& rect,
+                                          TGridDrawState state)>;
+
+// The character a key press delivers on the platform, or 0 when it delivers none (arrows,
+// function keys, Ctrl with a non-letter, ...).
+[[nodiscard]] Char KeyEventChar(const QKeyEvent& event);
+
+// Runs an event handler. A failure that leaves it never reaches Qt: it goes to the handler set
+// with SetExceptionHandler (the application's general error handler). Returns false on failure.
+bool InvokeGuarded(const std::function<void()>& handler);
+
+using ExceptionHandler = std::function<void(const std::exception& error)>;
+void SetExceptionHandler(ExceptionHandler handler);
+
+}  // namespace vcl
