@@ -14,6 +14,7 @@ constexpr HRESULT MakeHResult(std::uint32_t bits) { return static_cast<HRESULT>(
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_FAIL = MakeHResult(0x80004005);
+constexpr HRESULT E_POINTER = MakeHResult(0x80004003);
 constexpr HRESULT DISP_E_UNKNOWNNAME = MakeHResult(0x80020006);
 constexpr HRESULT DISP_E_MEMBERNOTFOUND = MakeHResult(0x80020003);
 constexpr HRESULT DISP_E_PARAMNOTFOUND = MakeHResult(0x80020004);
@@ -30,12 +31,12 @@ constexpr bool Failed(HRESULT hr) { return hr < 0; }
 
 // A failed automation call: its code and a message for the user.
 class EOleException : public std::runtime_error {
-public:
+  public:
     EOleException(HRESULT code, const std::string& message)
         : std::runtime_error(message), code_(code) {}
     [[nodiscard]] HRESULT Code() const { return code_; }
 
-private:
+  private:
     HRESULT code_;
 };
 

@@ -1,0 +1,200 @@
+#include "platform/automation/variant.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+namespace automation {
+namespace {
+
+// Worded as the system words these codes, so the general error box reads as users know it.
+constexpr const char* kTypeMismatch = "Несоответствие типа";
+constexpr const char* kBadIndex = "Недопустимый индекс";
+
+const char* KindName(VarType type) {
+    switch (type) {
+        case VarType::Empty:
+            return "пустое значение";
+        case VarType::Bool:
+            return "логическое значение";
+        case VarType::Int16:
+        case VarType::Int32:
+            return "целое число";
+        case VarType::Double:
+            return "число";
+        case VarType::String:
+            return "строка";
+        case VarType::Dispatch:
+            return "объект";
+        case VarType::Array:
+            return "массив";
+        case VarType::Error:
+            return "значение ошибки";
+    }
+    return "значение";
+}
+
+[[noreturn]] void Mismatch(VarType have, const char* wanted) {
+    throw EOleException(DISP_E_TYPEMISMATCH, std::string(kTypeMismatch) + ": " + KindName(have) +
+                                                 " вместо значения типа «" + wanted + "»");
+}
+
+std::string FormatDouble(double value) {
+    if (value == 0) return "0";  // also for -0
+    char buffer[512];
+    const bool whole = std::isfinite(value) && value == std::trunc(value);
+    const auto result =
+        whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+              : std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// The texts a spreadsheet shows for its cell errors, which come back as error values.
+const char* SheetErrorText(HRESULT code) {
+    switch (static_cast<std::uint32_t>(code)) {
+        case 0x800A07D0u:
+            return "#NULL!";
+        case 0x800A07D7u:
+            return "#DIV/0!";
+        case 0x800A07DFu:
+            return "#VALUE!";
+        case 0x800A07E7u:
+            return "#REF!";
+        case 0x800A07EDu:
+            return "#NAME?";
+        case 0x800A07F4u:
+            return "#NUM!";
+        case 0x800A07FAu:
+            return "#N/A";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+bool Variant::AsBool() const {
+    switch (Type()) {
+        case VarType::Bool:
+            return std::get<bool>(value_);
+        case VarType::Int16:
+            return std::get<std::int16_t>(value_) != 0;
+        case VarType::Int32:
+            return std::get<std::int32_t>(value_) != 0;
+        case VarType::Double:
+            return std::get<double>(value_) != 0;
+        default:
+            Mismatch(Type(), "логическое значение");
+    }
+}
+
+std::int32_t Variant::AsInt32() const {
+    switch (Type()) {
+        case VarType::Int16:
+            return std::get<std::int16_t>(value_);
+        case VarType::Int32:
+            return std::get<std::int32_t>(value_);
+        case VarType::Bool:
+            return std::get<bool>(value_) ? -1 : 0;  // automation's true is -1
+        case VarType::Double: {
+            const double value = std::get<double>(value_);
+            if (value == std::trunc(value) &&
+                value >= static_cast<double>(std::numeric_limits<std::int32_t>::min()) &&
+                value <= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+                return static_cast<std::int32_t>(value);
+            }
+            throw EOleException(DISP_E_TYPEMISMATCH, std::string(kTypeMismatch) + ": число " +
+                                                         FormatDouble(value) +
+                                                         " не является 32-разрядным целым");
+        }
+        default:
+            Mismatch(Type(), "целое число");
+    }
+}
+
+double Variant::AsDouble() const {
+    switch (Type()) {
+        case VarType::Int16:
+            return std::get<std::int16_t>(value_);
+        case VarType::Int32:
+            return std::get<std::int32_t>(value_);
+        case VarType::Double:
+            return std::get<double>(value_);
+        default:
+            Mismatch(Type(), "число");
+    }
+}
+
+const std::string& Variant::AsString() const {
+    if (Type() != VarType::String) Mismatch(Type(), "строка");
+    return std::get<std::string>(value_);
+}
+
+DispatchPtr Variant::AsDispatch() const {
+    if (Type() != VarType::Dispatch) Mismatch(Type(), "объект");
+    return std::get<DispatchPtr>(value_);
+}
+
+VariantArray& Variant::AsArray() const {
+    if (Type() != VarType::Array) Mismatch(Type(), "массив");
+    const auto& array = std::get<std::shared_ptr<VariantArray>>(value_);
+    if (!array) Mismatch(VarType::Empty, "массив");
+    return *array;
+}
+
+ErrorValue Variant::AsError() const {
+    if (Type() != VarType::Error) Mismatch(Type(), "значение ошибки");
+    return std::get<ErrorValue>(value_);
+}
+
+std::string Variant::ToText() const {
+    switch (Type()) {
+        case VarType::Empty:
+            return {};
+        case VarType::Bool:
+            return std::get<bool>(value_) ? "True" : "False";
+        case VarType::Int16:
+            return std::to_string(std::get<std::int16_t>(value_));
+        case VarType::Int32:
+            return std::to_string(std::get<std::int32_t>(value_));
+        case VarType::Double:
+            return FormatDouble(std::get<double>(value_));
+        case VarType::String:
+            return std::get<std::string>(value_);
+        case VarType::Error:
+            if (const char* text = SheetErrorText(std::get<ErrorValue>(value_).code)) return text;
+            break;
+        case VarType::Dispatch:
+        case VarType::Array:
+            break;
+    }
+    Mismatch(Type(), "строка");
+}
+
+VariantArray::VariantArray(int rows, int cols) : rows_(rows), cols_(cols) {
+    if (rows < 0 || cols < 0) {
+        throw EOleException(DISP_E_BADINDEX, std::string(kBadIndex) + ": размер массива " +
+                                                 std::to_string(rows) + " × " +
+                                                 std::to_string(cols));
+    }
+    cells_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+}
+
+const Variant& VariantArray::At(int row, int col) const {
+    if (row < 1 || row > rows_ || col < 1 || col > cols_) {
+        throw EOleException(DISP_E_BADINDEX, std::string(kBadIndex) + ": [" + std::to_string(row) +
+                                                 ", " + std::to_string(col) + "] вне массива " +
+                                                 std::to_string(rows_) + " × " +
+                                                 std::to_string(cols_));
+    }
+    return cells_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols_) +
+                  static_cast<std::size_t>(col - 1)];
+}
+
+Variant& VariantArray::At(int row, int col) {
+    return const_cast<Variant&>(std::as_const(*this).At(row, col));
+}
+
+}  // namespace automation
