@@ -15,7 +15,7 @@ enum class InvokeKind { Method, PropertyGet, PropertyPut };
 // One argument of a call: a value of its own, or a reference to the caller's variable that the
 // callee reads and may write.
 class Argument {
-public:
+  public:
     Argument(Variant value) : own_(std::move(value)) {}  // NOLINT: implicit, for brace lists
     static Argument ByRef(Variant& target) {
         Argument arg{Variant{}};
@@ -26,14 +26,14 @@ public:
     [[nodiscard]] const Variant& Value() const { return ref_ ? *ref_ : own_; }
     [[nodiscard]] Variant& Value() { return ref_ ? *ref_ : own_; }
 
-private:
+  private:
     Variant own_;
     Variant* ref_ = nullptr;
 };
 
 // An automation object. Names are matched without regard to case, as automation does.
 class Dispatch {
-public:
+  public:
     virtual ~Dispatch() = default;
     Dispatch() = default;
     Dispatch(const Dispatch&) = delete;

@@ -25,17 +25,17 @@ struct ErrorValue {
 };
 
 class Variant {
-public:
+  public:
     Variant() = default;
     Variant(bool value) : value_(value) {}  // NOLINT: implicit, as automation values convert
-    Variant(std::int16_t value) : value_(value) {}  // NOLINT
-    Variant(std::int32_t value) : value_(value) {}  // NOLINT
-    Variant(double value) : value_(value) {}  // NOLINT
-    Variant(std::string value) : value_(std::move(value)) {}  // NOLINT
-    Variant(const char* value) : value_(std::string(value)) {}  // NOLINT
-    Variant(DispatchPtr value) : value_(std::move(value)) {}  // NOLINT
+    Variant(std::int16_t value) : value_(value) {}                              // NOLINT
+    Variant(std::int32_t value) : value_(value) {}                              // NOLINT
+    Variant(double value) : value_(value) {}                                    // NOLINT
+    Variant(std::string value) : value_(std::move(value)) {}                    // NOLINT
+    Variant(const char* value) : value_(std::string(value)) {}                  // NOLINT
+    Variant(DispatchPtr value) : value_(std::move(value)) {}                    // NOLINT
     Variant(std::shared_ptr<VariantArray> value) : value_(std::move(value)) {}  // NOLINT
-    Variant(ErrorValue value) : value_(value) {}  // NOLINT
+    Variant(ErrorValue value) : value_(value) {}                                // NOLINT
 
     // The marker for an omitted optional argument.
     static Variant Omitted() { return ErrorValue{DISP_E_PARAMNOTFOUND}; }
@@ -46,12 +46,12 @@ public:
     // Typed access; each throws EOleException(DISP_E_TYPEMISMATCH) when the value is of
     // another kind and cannot be converted.
     [[nodiscard]] bool AsBool() const;
-    [[nodiscard]] std::int32_t AsInt32() const;    // from Int16, Int32, a whole Double, Bool
-    [[nodiscard]] double AsDouble() const;         // from any number
+    [[nodiscard]] std::int32_t AsInt32() const;         // from Int16, Int32, a whole Double, Bool
+    [[nodiscard]] double AsDouble() const;              // from any number
     [[nodiscard]] const std::string& AsString() const;  // String only
-    [[nodiscard]] DispatchPtr AsDispatch() const;        // Dispatch only
-    [[nodiscard]] VariantArray& AsArray() const;         // Array only
-    [[nodiscard]] ErrorValue AsError() const;            // Error only
+    [[nodiscard]] DispatchPtr AsDispatch() const;       // Dispatch only
+    [[nodiscard]] VariantArray& AsArray() const;        // Array only
+    [[nodiscard]] ErrorValue AsError() const;           // Error only
 
     // The value as text: empty for Empty, the string itself, whole numbers in plain decimal,
     // other numbers in their shortest exact decimal form, booleans as "True"/"False".
@@ -59,15 +59,15 @@ public:
 
     friend bool operator==(const Variant&, const Variant&) = default;
 
-private:
-    std::variant<std::monostate, bool, std::int16_t, std::int32_t, double, std::string,
-                 DispatchPtr, std::shared_ptr<VariantArray>, ErrorValue>
+  private:
+    std::variant<std::monostate, bool, std::int16_t, std::int32_t, double, std::string, DispatchPtr,
+                 std::shared_ptr<VariantArray>, ErrorValue>
         value_;
 };
 
 // A two-dimensional array of values, indexed [row, column] from 1, as a range's value comes back.
 class VariantArray {
-public:
+  public:
     VariantArray(int rows, int cols);
 
     [[nodiscard]] int Rows() const { return rows_; }
@@ -76,7 +76,7 @@ public:
     [[nodiscard]] Variant& At(int row, int col);
     [[nodiscard]] const Variant& At(int row, int col) const;
 
-private:
+  private:
     int rows_;
     int cols_;
     std::vector<Variant> cells_;  // row by row
