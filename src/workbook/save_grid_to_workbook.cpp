@@ -1,0 +1,90 @@
+#include "workbook/save_grid_to_workbook.h"
+
+#include <cstdint>
+#include <exception>
+#include <string_view>
+
+#include "platform/automation/com.h"
+#include "platform/automation/dispatch.h"
+
+using automation::Argument;
+using automation::CallMethod;
+using automation::DispatchPtr;
+using automation::GetProperty;
+using automation::SetProperty;
+using automation::Variant;
+
+namespace {
+
+// The object model's value for a new workbook made of a single worksheet.
+constexpr std::int16_t kWorksheetTemplate = -4167;
+
+std::string CurrentFailureText() {
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "неизвестная ошибка";
+    }
+}
+
+}  // namespace
+
+bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
+                        std::string* SaveFailure) {
+    bool Result = false;
+    if (SaveFailure) SaveFailure->clear();
+
+    // A failed creation leaves at once: there is nothing to quit yet.
+    DispatchPtr App = automation::CreateOleObject("Excel.Application");
+    DispatchPtr Sheet;
+    std::exception_ptr failure;
+    try {
+        SetProperty(App, "Visible", Variant(false));
+        CallMethod(GetProperty(App, "Workbooks").AsDispatch(), "Add",
+                   {Variant(kWorksheetTemplate)});
+        Sheet = GetProperty(GetProperty(App, "Workbooks", {Variant(1)}).AsDispatch(), "WorkSheets",
+                            {Variant(1)})
+                    .AsDispatch();
+        SetProperty(Sheet, "Name", Variant("My Sheet Name"));
+        for (int c = 0; c < Grid.ColCount(); ++c) {
+            for (int r = 0; r < Grid.RowCount(); ++r) {
+                SetProperty(Sheet, "Cells", {Variant(r + 1), Variant(c + 1)},
+                            Variant(std::string(Grid.Cells(c, r))));
+            }
+        }
+        // Only the save itself may fail quietly: the caller learns it from the result.
+        try {
+            Variant fileName(FileName);
+            CallMethod(GetProperty(App, "Workbooks", {Variant(1)}).AsDispatch(), "SaveAs",
+                       {Argument::ByRef(fileName)});
+            Result = true;
+        } catch (...) {
+            if (SaveFailure) *SaveFailure = CurrentFailureText();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    // Clean-up on every path. The alerts go off only for the quit, so the application does not
+    // ask about its unsaved state; the quit is tried even when that fails.
+    std::exception_ptr cleanupFailure;
+    try {
+        SetProperty(App, "DisplayAlerts", Variant(false));
+    } catch (...) {
+        cleanupFailure = std::current_exception();
+    }
+    try {
+        CallMethod(App, "Quit");
+    } catch (...) {
+        if (!cleanupFailure) cleanupFailure = std::current_exception();
+    }
+    Sheet.reset();
+    App.reset();
+
+    // The first failure is the one worth reporting.
+    if (failure) std::rethrow_exception(failure);
+    if (cleanupFailure) std::rethrow_exception(cleanupFailure);
+    return Result;
+}
