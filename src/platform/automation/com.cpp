@@ -82,7 +82,10 @@ HRESULT CoCreateInstance(const CLSID& clsid, DispatchPtr& object) {
 DispatchPtr CreateOleObject(std::string_view progId) {
     CLSID clsid;
     HRESULT hr = CLSIDFromProgID(progId, clsid);
-    if (Failed(hr)) throw EOleException(hr, "Недопустимая строка с указанием класса");
+    if (Failed(hr)) {
+        throw EOleException(hr, "Недопустимая строка с указанием класса «" + std::string(progId) +
+                                    "»: такой класс не зарегистрирован");
+    }
     DispatchPtr object;
     hr = CoCreateInstance(clsid, object);
     if (hr == CO_E_NOTINITIALIZED) throw EOleException(hr, "Не был произведен вызов CoInitialize");

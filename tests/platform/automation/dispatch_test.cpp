@@ -1,0 +1,99 @@
+#include "platform/automation/dispatch.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace automation {
+namespace {
+
+// Remembers the last call and, for a member named "Swap", writes into its first argument.
+class Echo : public Dispatch {
+  public:
+    Variant Invoke(std::string_view name, InvokeKind kind, std::span<Argument> args) override {
+        lastName = std::string(name);
+        lastKind = kind;
+        lastArgs.clear();
+        byRef.clear();
+        for (const Argument& arg : args) {
+            lastArgs.push_back(arg.Value());
+            byRef.push_back(arg.IsByRef());
+        }
+        if (name == "Swap") {
+            args[0].Value() = Variant("written by the callee");
+            return Variant(true);
+        }
+        if (name == "Missing") throw EOleException(DISP_E_UNKNOWNNAME, "Неизвестное имя.");
+        return Variant(static_cast<std::int32_t>(args.size()));
+    }
+
+    std::string lastName;
+    InvokeKind lastKind = InvokeKind::Method;
+    std::vector<Variant> lastArgs;
+    std::vector<bool> byRef;
+};
+
+TEST(DispatchTest, helpersInvokeByNameWithTheirKindAndArgumentsInOrder) {
+    const auto echo = std::make_shared<Echo>();
+    const DispatchPtr object = echo;
+
+    EXPECT_EQ(CallMethod(object, "Add", {Variant(std::int16_t{-4167})}).AsInt32(), 1);
+    EXPECT_EQ(echo->lastName, "Add");
+    EXPECT_EQ(echo->lastKind, InvokeKind::Method);
+    EXPECT_EQ(echo->lastArgs, std::vector<Variant>{Variant(std::int16_t{-4167})});
+
+    EXPECT_EQ(GetProperty(object, "Cells", {Variant(2), Variant(3)}).AsInt32(), 2);
+    EXPECT_EQ(echo->lastKind, InvokeKind::PropertyGet);
+    EXPECT_EQ(echo->lastArgs, (std::vector<Variant>{Variant(2), Variant(3)}));
+
+    // A property write passes the new value last.
+    SetProperty(object, "Cells", {Variant(2), Variant(3)}, Variant("x"));
+    EXPECT_EQ(echo->lastKind, InvokeKind::PropertyPut);
+    EXPECT_EQ(echo->lastArgs, (std::vector<Variant>{Variant(2), Variant(3), Variant("x")}));
+
+    SetProperty(object, "Visible", Variant(false));
+    EXPECT_EQ(echo->lastName, "Visible");
+    EXPECT_EQ(echo->lastKind, InvokeKind::PropertyPut);
+    EXPECT_EQ(echo->lastArgs, std::vector<Variant>{Variant(false)});
+}
+
+TEST(DispatchTest, byReferenceArgumentsShareTheCallersVariable) {
+    const auto echo = std::make_shared<Echo>();
+    Variant byRef("mine");
+    CallMethod(echo, "Swap", {Argument::ByRef(byRef)});
+    EXPECT_EQ(byRef, Variant("written by the callee"));
+    EXPECT_EQ(echo->byRef, std::vector<bool>{true});
+
+    Variant own("mine");
+    CallMethod(echo, "Swap", {Argument(own)});
+    EXPECT_EQ(own, Variant("mine"));
+    EXPECT_EQ(echo->byRef, std::vector<bool>{false});
+
+    // The callee sees the caller's current value through the reference.
+    Variant omitted = Variant::Omitted();
+    CallMethod(echo, "SpecialCells", {Variant(11), Argument::ByRef(omitted)});
+    EXPECT_EQ(echo->lastArgs, (std::vector<Variant>{Variant(11), Variant::Omitted()}));
+    EXPECT_EQ(echo->byRef, (std::vector<bool>{false, true}));
+}
+
+TEST(DispatchTest, failuresReachTheCaller) {
+    const auto echo = std::make_shared<Echo>();
+    try {
+        CallMethod(echo, "Missing");
+        ADD_FAILURE() << "no failure";
+    } catch (const EOleException& e) {
+        EXPECT_EQ(e.Code(), DISP_E_UNKNOWNNAME);
+    }
+    try {
+        GetProperty(DispatchPtr{}, "Workbooks");
+        ADD_FAILURE() << "no failure";
+    } catch (const EOleException& e) {
+        EXPECT_EQ(e.Code(), E_POINTER);
+        EXPECT_NE(std::string(e.what()).find("Workbooks"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace automation

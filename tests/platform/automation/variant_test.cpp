@@ -1,0 +1,147 @@
+#include "platform/automation/variant.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/automation/hresult.h"
+
+namespace automation {
+namespace {
+
+struct TextCase {
+    const char* label;
+    Variant value;
+    std::string text;
+};
+
+class VariantToTextTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(VariantToTextTest, givesTheTextAReaderExpects) {
+    EXPECT_EQ(GetParam().value.ToText(), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, VariantToTextTest,
+    testing::Values(
+        TextCase{"empty", Variant{}, ""}, TextCase{"string", Variant("abc"), "abc"},
+        TextCase{"stringKeepsSpaces", Variant(" 05 "), " 05 "},
+        TextCase{"int16", Variant(std::int16_t{-4167}), "-4167"},
+        TextCase{"int32", Variant(2001), "2001"}, TextCase{"wholeDouble", Variant(3.0), "3"},
+        TextCase{"negativeWholeDouble", Variant(-12.0), "-12"},
+        TextCase{"negativeZero", Variant(-0.0), "0"},
+        TextCase{"bigWholeDouble", Variant(1e20), "100000000000000000000"},
+        TextCase{"fraction", Variant(2.5), "2.5"},
+        TextCase{"shortestFraction", Variant(0.1), "0.1"},
+        TextCase{"thirds", Variant(1.0 / 3.0), "0.3333333333333333"},
+        TextCase{"true", Variant(true), "True"}, TextCase{"false", Variant(false), "False"},
+        TextCase{"sheetDivisionError", Variant(ErrorValue{MakeHResult(0x800A07D7)}), "#DIV/0!"},
+        TextCase{"sheetNotAvailable", Variant(ErrorValue{MakeHResult(0x800A07FA)}), "#N/A"}),
+    [](const testing::TestParamInfo<TextCase>& param) { return std::string(param.param.label); });
+
+// A value with no text form is a type mismatch with a readable message.
+TEST(VariantTest, valuesWithoutTextAreTypeMismatches) {
+    for (const Variant& value : {Variant::Omitted(), Variant(std::make_shared<VariantArray>(1, 1)),
+                                 Variant(DispatchPtr{})}) {
+        try {
+            (void)value.ToText();
+            ADD_FAILURE() << "no failure for kind " << static_cast<int>(value.Type());
+        } catch (const EOleException& e) {
+            EXPECT_EQ(e.Code(), DISP_E_TYPEMISMATCH);
+            EXPECT_EQ(std::string(e.what()).rfind("Несоответствие типа", 0), 0u) << e.what();
+        }
+    }
+}
+
+struct IntCase {
+    const char* label;
+    Variant value;
+    std::optional<std::int32_t> result;  // nullopt: a type mismatch
+};
+
+class VariantAsInt32Test : public testing::TestWithParam<IntCase> {};
+
+TEST_P(VariantAsInt32Test, convertsOrRefuses) {
+    const IntCase& c = GetParam();
+    if (c.result) {
+        EXPECT_EQ(c.value.AsInt32(), *c.result);
+    } else {
+        try {
+            (void)c.value.AsInt32();
+            ADD_FAILURE() << "converted";
+        } catch (const EOleException& e) {
+            EXPECT_EQ(e.Code(), DISP_E_TYPEMISMATCH);
+            EXPECT_NE(std::string(e.what()).find("Несоответствие типа"), std::string::npos);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, VariantAsInt32Test,
+    testing::Values(IntCase{"int16", Variant(std::int16_t{-5}), -5},
+                    IntCase{"int32", Variant(2001), 2001}, IntCase{"wholeDouble", Variant(7.0), 7},
+                    IntCase{"largestDouble", Variant(2147483647.0), 2147483647},
+                    IntCase{"trueIsMinusOne", Variant(true), -1},
+                    IntCase{"false", Variant(false), 0},
+                    IntCase{"fraction", Variant(7.5), std::nullopt},
+                    IntCase{"tooLarge", Variant(2147483648.0), std::nullopt},
+                    IntCase{"notANumber", Variant(std::nan("")), std::nullopt},
+                    IntCase{"string", Variant("12"), std::nullopt},
+                    IntCase{"empty", Variant{}, std::nullopt},
+                    IntCase{"omitted", Variant::Omitted(), std::nullopt}),
+    [](const testing::TestParamInfo<IntCase>& param) { return std::string(param.param.label); });
+
+TEST(VariantTest, typedAccessRefusesOtherKinds) {
+    const Variant text("abc");
+    EXPECT_EQ(text.AsString(), "abc");
+    EXPECT_THROW((void)text.AsDouble(), EOleException);
+    EXPECT_THROW((void)text.AsDispatch(), EOleException);
+    EXPECT_THROW((void)text.AsArray(), EOleException);
+    EXPECT_THROW((void)text.AsError(), EOleException);
+    EXPECT_THROW((void)Variant(3).AsString(), EOleException);
+    EXPECT_EQ(Variant(std::int16_t{4}).AsDouble(), 4.0);
+    EXPECT_TRUE(Variant(2.0).AsBool());
+    EXPECT_FALSE(Variant(0).AsBool());
+    EXPECT_EQ(Variant::Omitted().AsError().code, DISP_E_PARAMNOTFOUND);
+}
+
+TEST(VariantArrayTest, holdsValuesByRowAndColumnFromOne) {
+    VariantArray array(2, 3);
+    for (int row = 1; row <= 2; ++row) {
+        for (int col = 1; col <= 3; ++col) array.At(row, col) = Variant(row * 10 + col);
+    }
+    EXPECT_EQ(array.At(1, 1).AsInt32(), 11);
+    EXPECT_EQ(array.At(1, 3).AsInt32(), 13);
+    EXPECT_EQ(array.At(2, 1).AsInt32(), 21);
+    EXPECT_EQ(array.At(2, 3).AsInt32(), 23);
+
+    const Variant value(std::make_shared<VariantArray>(std::move(array)));
+    EXPECT_EQ(value.AsArray().At(2, 2).AsInt32(), 22);
+    EXPECT_TRUE(VariantArray(1, 1).At(1, 1).IsEmpty());
+}
+
+TEST(VariantArrayTest, indexesOutsideTheBoundsAreBadIndexes) {
+    VariantArray array(2, 3);
+    const struct {
+        int row;
+        int col;
+    } outside[] = {{0, 1}, {1, 0}, {3, 1}, {1, 4}, {-1, -1}, {3, 4}};
+    for (const auto& index : outside) {
+        try {
+            (void)array.At(index.row, index.col);
+            ADD_FAILURE() << "no failure at " << index.row << ", " << index.col;
+        } catch (const EOleException& e) {
+            EXPECT_EQ(e.Code(), DISP_E_BADINDEX);
+            EXPECT_NE(std::string(e.what()).find("Недопустимый индекс"), std::string::npos);
+        }
+    }
+    EXPECT_THROW((void)VariantArray(0, 0).At(1, 1), EOleException);
+    EXPECT_THROW(VariantArray(-1, 2), EOleException);
+}
+
+}  // namespace
+}  // namespace automation
