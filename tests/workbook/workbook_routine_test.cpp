@@ -1,0 +1,431 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/automation/com.h"
+#include "platform/vcl/string_grid_store.h"
+#include "platform/vcl/vcl_exception.h"
+#include "workbook/load_grid_from_workbook.h"
+#include "workbook/recording_application.h"
+#include "workbook/save_grid_to_workbook.h"
+
+namespace {
+
+using automation::EOleException;
+using automation::Variant;
+using workbook_test::ArrayOf;
+using workbook_test::kFailureText;
+using workbook_test::RecordingApplication;
+
+// Every size and every text of the table's first cells, to see whether a routine touched it.
+struct TableState {
+    int cols = 0;
+    int rows = 0;
+    std::vector<std::string> cells;
+
+    explicit TableState(const vcl::StringGridStore& grid)
+        : cols(grid.ColCount()), rows(grid.RowCount()) {
+        for (int c = 0; c < 8; ++c) {
+            for (int r = 0; r < 8; ++r) cells.emplace_back(grid.Cells(c, r));
+        }
+    }
+    friend bool operator==(const TableState&, const TableState&) = default;
+};
+
+// A 5 x 5 table as the set-up leaves it for four bases, with the lengths typed in.
+void FillFourBaseTable(vcl::StringGridStore& grid) {
+    grid.SetColCount(5);
+    grid.SetRowCount(5);
+    for (int b = 1; b <= 4; ++b) {
+        grid.SetCells(b, 0, std::to_string(b));
+        grid.SetCells(0, b, std::to_string(b));
+    }
+    for (int r = 1; r <= 4; ++r) {
+        for (int c = 1; c <= 4; ++c) grid.SetCells(c, r, c <= r ? "0" : std::to_string(r * 10 + c));
+    }
+}
+
+std::string Quoted(std::string_view text) { return "String \"" + std::string(text) + "\""; }
+
+class WorkbookRoutineTest : public testing::Test {
+  protected:
+    void SetUp() override { ASSERT_EQ(automation::CoInitialize(), automation::S_OK); }
+    void TearDown() override {
+        application.reset();
+        automation::CoUninitialize();
+    }
+
+    workbook_test::Recording& Log() { return application->Log(); }
+
+    // Runs a routine again from a clean log, with the call at failAt failing.
+    void Restart(std::optional<std::size_t> failAt) {
+        Log().calls.clear();
+        Log().failAt = failAt;
+    }
+
+    std::optional<RecordingApplication> application{std::in_place};
+    vcl::StringGridStore grid;
+};
+
+// ---- Saving ----
+
+const std::string kSaveName = "c:\\MyExcelFile.xls";
+
+std::vector<std::string> ExpectedSaveCalls(const vcl::StringGridStore& grid) {
+    std::vector<std::string> calls = {
+        "put App.Visible(Bool False)",      "get App.Workbooks()",
+        "call Workbooks.Add(Int16 -4167)",  "get App.Workbooks(Int32 1)",
+        "get Workbook.WorkSheets(Int32 1)", "put Sheet.Name(String \"My Sheet Name\")",
+    };
+    for (int c = 0; c < grid.ColCount(); ++c) {
+        for (int r = 0; r < grid.RowCount(); ++r) {
+            calls.push_back("put Sheet.Cells(Int32 " + std::to_string(r + 1) + ", Int32 " +
+                            std::to_string(c + 1) + ", " + Quoted(grid.Cells(c, r)) + ")");
+        }
+    }
+    calls.insert(calls.end(), {"get App.Workbooks(Int32 1)",
+                               "call Workbook.SaveAs(&String \"c:\\MyExcelFile.xls\")",
+                               "put App.DisplayAlerts(Bool False)", "call App.Quit()"});
+    return calls;
+}
+
+TEST_F(WorkbookRoutineTest, saveWritesEveryCellColumnByColumnThenSavesAndQuits) {
+    FillFourBaseTable(grid);
+    const TableState before(grid);
+    std::string reason = "stale";
+
+    EXPECT_TRUE(SaveGridToWorkbook(grid, kSaveName, &reason));
+
+    EXPECT_EQ(Log().calls, ExpectedSaveCalls(grid));
+    const auto& calls = Log().calls;
+    EXPECT_EQ(
+        std::count_if(calls.begin(), calls.end(),
+                      [](const std::string& call) { return call.starts_with("put Sheet.Cells("); }),
+        25);
+    // A1 gets the empty corner, A2 the first header, B2 the diagonal, B1 the next cell down
+    // the first column only after the whole column A.
+    EXPECT_EQ(calls[6], "put Sheet.Cells(Int32 1, Int32 1, String \"\")");
+    EXPECT_EQ(calls[7], "put Sheet.Cells(Int32 2, Int32 1, String \"1\")");
+    EXPECT_EQ(calls[11], "put Sheet.Cells(Int32 1, Int32 2, String \"1\")");
+    EXPECT_EQ(calls[12], "put Sheet.Cells(Int32 2, Int32 2, String \"0\")");
+    EXPECT_EQ(calls[13], "put Sheet.Cells(Int32 3, Int32 2, String \"0\")");
+    EXPECT_EQ(calls[16], "put Sheet.Cells(Int32 1, Int32 3, String \"2\")");
+    EXPECT_EQ(calls[17], "put Sheet.Cells(Int32 2, Int32 3, String \"12\")");
+
+    EXPECT_EQ(reason, "");
+    EXPECT_EQ(application->Created(), 1);
+    EXPECT_EQ(Log().liveObjects, 0) << "a reference to the application was not released";
+    EXPECT_EQ(TableState(grid), before);
+}
+
+TEST_F(WorkbookRoutineTest, saveWritesTheTableSizeNotMore) {
+    grid.SetColCount(3);
+    grid.SetRowCount(2);
+    grid.SetCells(2, 1, "x");
+    grid.SetCells(3, 1, "beyond the size");
+
+    EXPECT_TRUE(SaveGridToWorkbook(grid, kSaveName));
+
+    EXPECT_EQ(Log().calls, ExpectedSaveCalls(grid));
+    EXPECT_EQ(Log().calls[11], "put Sheet.Cells(Int32 2, Int32 3, String \"x\")");
+}
+
+TEST_F(WorkbookRoutineTest, saveCleansUpAfterAFailureAtEveryCall) {
+    FillFourBaseTable(grid);
+    const TableState before(grid);
+    const std::vector<std::string> full = ExpectedSaveCalls(grid);
+    const std::size_t saveLookup = full.size() - 4;
+    const std::size_t displayAlerts = full.size() - 2;
+    const std::size_t quit = full.size() - 1;
+
+    for (std::size_t failAt = 0; failAt < full.size(); ++failAt) {
+        SCOPED_TRACE("failing call " + std::to_string(failAt) + ": " + full[failAt]);
+        Restart(failAt);
+        std::string reason;
+        std::optional<std::string> thrown;
+        bool result = false;
+        try {
+            result = SaveGridToWorkbook(grid, kSaveName, &reason);
+        } catch (const EOleException& e) {
+            thrown = e.what();
+        }
+
+        const auto& calls = Log().calls;
+        if (failAt == saveLookup || failAt == saveLookup + 1) {
+            // A failed save is no failure of the routine: false, with the reason.
+            EXPECT_FALSE(thrown);
+            EXPECT_FALSE(result);
+            EXPECT_EQ(reason, kFailureText);
+            EXPECT_EQ(calls.size(), failAt + 3);
+        } else {
+            EXPECT_EQ(thrown, kFailureText);
+            EXPECT_EQ(reason, "");
+        }
+        if (failAt < displayAlerts) {
+            ASSERT_GE(calls.size(), 2u);
+            EXPECT_EQ(calls[calls.size() - 2], "put App.DisplayAlerts(Bool False)");
+            EXPECT_EQ(calls.back(), "call App.Quit()");
+        }
+        if (failAt < saveLookup) {
+            EXPECT_EQ(calls.size(), failAt + 3);
+        }
+        // The quit is still tried when switching the alerts off fails.
+        if (failAt == displayAlerts) {
+            EXPECT_EQ(calls.back(), "call App.Quit()");
+        }
+        if (failAt == quit) {
+            EXPECT_EQ(calls.size(), full.size());
+        }
+        EXPECT_EQ(Log().liveObjects, 0);
+        EXPECT_EQ(TableState(grid), before);
+    }
+}
+
+// ---- Loading ----
+
+const std::string kLoadName = "C:\\MyExcelFile.xls";
+
+TEST_F(WorkbookRoutineTest, loadTalksToTheApplicationInTheDesignedOrder) {
+    Log().usedRows = Variant(5);
+    Log().usedCols = Variant(5);
+    Log().values = ArrayOf(5, 5, {});
+
+    EXPECT_TRUE(LoadGridFromWorkbook(grid, kLoadName));
+
+    const std::vector<std::string> expected = {
+        "put App.Visible(Bool False)",
+        "get App.Workbooks()",
+        "call Workbooks.Open(&String \"C:\\MyExcelFile.xls\")",
+        "get App.Workbooks(String \"MyExcelFile.xls\")",
+        "get Workbook.WorkSheets(Int32 1)",
+        "get Sheet.Cells()",
+        "call Sheet.Cells.SpecialCells(Int32 11, &Error 0x80020004)",
+        "call LastCell.Activate()",
+        "get App.ActiveCell()",
+        "get ActiveCell.Row()",
+        "get App.ActiveCell()",
+        "get ActiveCell.Column()",
+        "get App.Cells()",
+        "get App.Cells.Item(&Int32 5, &Int32 5)",
+        "get App.Range(String \"A1\", Dispatch)",
+        "get Range.Value()",
+        "call App.Quit()",
+    };
+    EXPECT_EQ(Log().calls, expected);
+    EXPECT_EQ(application->Created(), 1);
+    EXPECT_EQ(Log().liveObjects, 0) << "a reference to the application was not released";
+    EXPECT_EQ(grid.ColCount(), 5);
+    EXPECT_EQ(grid.RowCount(), 7);
+}
+
+TEST_F(WorkbookRoutineTest, loadPutsEachValueAsTextAndLeavesTwoMoreRows) {
+    grid.SetCells(0, 3, "stored below");
+    grid.SetCells(1, 4, "stored lower");
+    grid.SetCells(6, 0, "hidden beyond");
+    Log().usedRows = Variant(3.0);  // some applications give the row back as a number
+    Log().usedCols = Variant(4);
+    Log().values = ArrayOf(3, 4,
+                           {Variant{}, Variant(1.0), Variant(2.0), Variant(3.0),      //
+                            Variant(1.0), Variant("0"), Variant(12.5), Variant(-7),   //
+                            Variant("abc"), Variant(true), Variant(std::int16_t{4}),  //
+                            Variant(" 05")});
+
+    ASSERT_TRUE(LoadGridFromWorkbook(grid, kLoadName));
+
+    EXPECT_EQ(grid.ColCount(), 4);
+    EXPECT_EQ(grid.RowCount(), 5);
+    const std::vector<std::vector<std::string>> expected = {
+        {"", "1", "2", "3"}, {"1", "0", "12.5", "-7"}, {"abc", "True", "4", " 05"}};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(grid.Cells(c, r),
+                      expected[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
+                << "cell " << c << ", " << r;
+        }
+    }
+    EXPECT_EQ(grid.Cells(0, 3), "stored below");
+    EXPECT_EQ(grid.Cells(1, 4), "stored lower");
+    EXPECT_EQ(grid.Cells(6, 0), "hidden beyond");
+}
+
+TEST_F(WorkbookRoutineTest, loadOfASingleCellSheetDropsTheFixedRowAndColumn) {
+    Log().usedRows = Variant(1);
+    Log().usedCols = Variant(1);
+    Log().values = ArrayOf(1, 1, {Variant("only")});
+
+    ASSERT_TRUE(LoadGridFromWorkbook(grid, kLoadName));
+
+    EXPECT_EQ(grid.Cells(0, 0), "only");
+    EXPECT_EQ(grid.ColCount(), 1);
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.FixedCols(), 0);
+    EXPECT_EQ(grid.FixedRows(), 0);
+}
+
+class LoadNotAnArrayTest : public WorkbookRoutineTest,
+                           public testing::WithParamInterface<Variant> {};
+
+// A range that gives back no array fails on the first read: the table has the new sizes and
+// nothing written, and the application has been quit.
+TEST_P(LoadNotAnArrayTest, failsOnTheFirstReadWithTheNewSizesAndNothingWritten) {
+    FillFourBaseTable(grid);
+    const TableState before(grid);
+    Log().usedRows = Variant(3);
+    Log().usedCols = Variant(2);
+    Log().values = GetParam();
+
+    try {
+        LoadGridFromWorkbook(grid, kLoadName);
+        ADD_FAILURE() << "loaded";
+    } catch (const EOleException& e) {
+        EXPECT_EQ(e.Code(), automation::DISP_E_TYPEMISMATCH);
+    }
+
+    EXPECT_EQ(grid.ColCount(), 2);
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(TableState(grid).cells, before.cells);
+    EXPECT_EQ(Log().calls.back(), "call App.Quit()");
+    EXPECT_EQ(Log().liveObjects, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LoadNotAnArrayTest,
+                         testing::Values(Variant{}, Variant("one value"), Variant(3.0)));
+
+struct OversizeCase {
+    int rows;
+    int cols;
+};
+
+class LoadOversizeTest : public WorkbookRoutineTest,
+                         public testing::WithParamInterface<OversizeCase> {};
+
+TEST_P(LoadOversizeTest, isRefusedBeforeTheTableIsTouched) {
+    FillFourBaseTable(grid);
+    const TableState before(grid);
+    Log().usedRows = Variant(GetParam().rows);
+    Log().usedCols = Variant(GetParam().cols);
+
+    try {
+        LoadGridFromWorkbook(grid, kLoadName);
+        ADD_FAILURE() << "loaded";
+    } catch (const vcl::Exception& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("«C:\\MyExcelFile.xls»"), std::string::npos) << message;
+        EXPECT_NE(message.find(std::to_string(GetParam().rows) + " строк × " +
+                               std::to_string(GetParam().cols) + " столбцов"),
+                  std::string::npos)
+            << message;
+        EXPECT_NE(message.find("не более 2001 × 2001"), std::string::npos) << message;
+    }
+
+    EXPECT_EQ(TableState(grid), before);
+    ASSERT_EQ(Log().calls.size(), 13u);
+    EXPECT_EQ(Log().calls[11], "get ActiveCell.Column()");
+    EXPECT_EQ(Log().calls.back(), "call App.Quit()");
+    EXPECT_EQ(Log().liveObjects, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LoadOversizeTest,
+                         testing::Values(OversizeCase{2002, 5}, OversizeCase{5, 2002},
+                                         OversizeCase{2002, 2002}, OversizeCase{1048576, 16384}));
+
+TEST_F(WorkbookRoutineTest, loadAcceptsTheLargestTable) {
+    // No array comes back, so the load stops at the first read, past the size check.
+    Log().usedRows = Variant(2001);
+    Log().usedCols = Variant(2001);
+
+    EXPECT_THROW(LoadGridFromWorkbook(grid, kLoadName), EOleException);
+
+    EXPECT_EQ(grid.ColCount(), 2001);
+    EXPECT_EQ(grid.RowCount(), 2001);
+}
+
+TEST_F(WorkbookRoutineTest, loadCleansUpAfterAFailureAtEveryCall) {
+    Log().usedRows = Variant(3);
+    Log().usedCols = Variant(4);
+    Log().values = ArrayOf(3, 4, {Variant("a"), Variant("b")});
+    ASSERT_TRUE(LoadGridFromWorkbook(grid, kLoadName));
+    const std::vector<std::string> full = Log().calls;
+    const std::size_t resize = 12;  // the first call after the table has been resized
+    ASSERT_EQ(full[resize], "get App.Cells()");
+
+    for (std::size_t failAt = 0; failAt < full.size(); ++failAt) {
+        SCOPED_TRACE("failing call " + std::to_string(failAt) + ": " + full[failAt]);
+        vcl::StringGridStore table;
+        FillFourBaseTable(table);
+        const TableState before(table);
+        Restart(failAt);
+
+        try {
+            LoadGridFromWorkbook(table, kLoadName);
+            ADD_FAILURE() << "loaded";
+        } catch (const EOleException& e) {
+            EXPECT_STREQ(e.what(), kFailureText);
+        }
+
+        const auto& calls = Log().calls;
+        EXPECT_EQ(calls.back(), "call App.Quit()");
+        if (failAt + 1 < full.size()) {
+            EXPECT_EQ(calls.size(), failAt + 2);
+        }
+        EXPECT_EQ(Log().liveObjects, 0);
+        if (failAt < resize) {
+            EXPECT_EQ(TableState(table), before);
+        } else if (failAt + 1 < full.size()) {
+            EXPECT_EQ(table.ColCount(), 4);
+            EXPECT_EQ(table.RowCount(), 3);
+            EXPECT_EQ(TableState(table).cells, before.cells);
+        } else {
+            // Only the quit failed: everything was read, yet the routine reports the failure.
+            EXPECT_EQ(table.RowCount(), 5);
+            EXPECT_EQ(table.Cells(1, 0), "b");
+        }
+    }
+}
+
+// ---- Both ----
+
+TEST_F(WorkbookRoutineTest, creationFailsWhenNoApplicationIsRegistered) {
+    application.reset();
+    FillFourBaseTable(grid);
+    const TableState before(grid);
+
+    for (const bool saving : {true, false}) {
+        SCOPED_TRACE(saving ? "save" : "load");
+        try {
+            if (saving) {
+                SaveGridToWorkbook(grid, kSaveName);
+            } else {
+                LoadGridFromWorkbook(grid, kLoadName);
+            }
+            ADD_FAILURE() << "created";
+        } catch (const EOleException& e) {
+            EXPECT_EQ(e.Code(), automation::CO_E_CLASSSTRING);
+            EXPECT_NE(std::string(e.what()).find("«Excel.Application»"), std::string::npos);
+        }
+        EXPECT_EQ(TableState(grid), before);
+    }
+}
+
+struct NameCase {
+    const char* fileName;
+    const char* workbookName;
+};
+
+class WorkbookNameTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(WorkbookNameTest, isTheNameAfterTheLastSeparator) {
+    EXPECT_EQ(WorkbookNameOf(GetParam().fileName), GetParam().workbookName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, WorkbookNameTest,
+                         testing::Values(NameCase{"C:\\MyExcelFile.xls", "MyExcelFile.xls"},
+                                         NameCase{"C:\\dir/sub\\book.xlsx", "book.xlsx"},
+                                         NameCase{"/home/user/table.ods", "table.ods"},
+                                         NameCase{"plain.xls", "plain.xls"},
+                                         NameCase{"C:\\folder\\", ""}));
+
+}  // namespace
