@@ -89,6 +89,7 @@ class StandIn : public automation::Dispatch {
         }
         line += ")";
         recording_->calls.push_back(line);
+        if (recording_->observer) recording_->observer(line);
         if (recording_->failAt == recording_->calls.size() - 1) {
             throw EOleException(automation::E_FAIL, kFailureText);
         }

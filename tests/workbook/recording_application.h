@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ struct Recording {
     automation::Variant usedCols = automation::Variant(1);
     // What the range from A1 to the last cell gives back as its value.
     automation::Variant values;
+    // Told of every call as it is recorded, before it runs (a window test looks at the cursor).
+    std::function<void(const std::string& call)> observer;
     // Stand-in objects alive now; zero once every reference has been released.
     int liveObjects = 0;
 };
