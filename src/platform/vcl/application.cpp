@@ -1,1 +1,73 @@
-// placeholder, to be written
+#include "platform/vcl/application.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QIcon>
+#include <stdexcept>
+
+#include "platform/vcl/error_text.h"
+#include "platform/vcl/events.h"
+#include "platform/vcl/message_boxes.h"
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication() {
+    if (QCoreApplication::instance() == nullptr) {
+        throw std::logic_error("TApplication needs a running QApplication");
+    }
+    Application = this;
+}
+
+TApplication::TApplication(int& argc, char** argv) {
+    if (QCoreApplication::instance() == nullptr) {
+        ownApplication_ = std::make_unique<QApplication>(argc, argv);
+    }
+    Application = this;
+}
+
+TApplication::~TApplication() {
+    SetExceptionHandler({});
+    forms_.clear();
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+    title_ = TitleFromPath(QCoreApplication::applicationFilePath());
+    QApplication::setApplicationDisplayName(QString());
+    const QIcon icon(QStringLiteral(":/MAINICON"));
+    if (!icon.isNull()) QApplication::setWindowIcon(icon);
+    SetExceptionHandler([this](const std::exception& error) { ShowException(error); });
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form) {
+    if (mainForm_ == nullptr) mainForm_ = form.get();
+    forms_.push_back(std::move(form));
+}
+
+void TApplication::Run() {
+    if (mainForm_ == nullptr) return;
+    QEventLoop loop;
+    // Closing the main form ends the loop, whatever other windows are open.
+    QObject::connect(mainForm_, &TForm::Closed, &loop, &QEventLoop::quit);
+    mainForm_->show();
+    if (mainForm_->isVisible()) loop.exec();
+}
+
+void TApplication::ShowException(const std::exception& error) const {
+    QWidget* owner = QApplication::activeWindow();
+    if (owner == nullptr) owner = mainForm_;
+    MessageBoxA(owner, ErrorBoxText(error.what()), title_.toStdString(), MB_OK | MB_ICONERROR);
+}
+
+QString TApplication::TitleFromPath(const QString& programPath) {
+    QString name = QFileInfo(programPath).fileName();
+    const auto stop = name.indexOf(u'.');
+    if (stop >= 0) name.truncate(stop);
+    if (name.isEmpty()) return name;
+    return name.left(1) + name.mid(1).toLower();
+}
+
+}  // namespace vcl

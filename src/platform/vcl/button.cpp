@@ -1,0 +1,21 @@
+#include "platform/vcl/button.h"
+
+namespace vcl {
+
+TButton::TButton(QWidget* parent) : TControl<QPushButton>(parent) {
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] { Click(); });
+}
+
+std::string TButton::Caption() const { return text().toStdString(); }
+
+void TButton::SetCaption(std::string_view caption) {
+    setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+}
+
+void TButton::Click() {
+    if (!OnClick) return;
+    InvokeGuarded([this] { OnClick(this); });
+}
+
+}  // namespace vcl
