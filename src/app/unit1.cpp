@@ -2,12 +2,16 @@
 
 #include <QWidget>
 
+#include "platform/vcl/busy_cursor.h"
 #include "platform/vcl/fonts.h"
 #include "platform/vcl/message_boxes.h"
 #include "platform/vcl/str_to_int.h"
+#include "platform/vcl/vcl_exception.h"
 #include "table/base_count.h"
 #include "table/key_rules.h"
 #include "table/table_setup.h"
+#include "workbook/load_grid_from_workbook.h"
+#include "workbook/save_grid_to_workbook.h"
 
 TForm1* Form1 = nullptr;
 
@@ -139,9 +143,27 @@ void TForm1::Edit1KeyPress(vcl::TObject* /*Sender*/, vcl::Char& Key) {
 }
 
 void TForm1::Button4Click(vcl::TObject* /*Sender*/) {
-    // save to workbook
+    const std::string fileName = "c:\\MyExcelFile.xls";
+    std::string failure;
+    bool saved = false;
+    {
+        const vcl::BusyCursor busy;
+        saved = SaveGridToWorkbook(StringGrid1->Store(), fileName, &failure);
+    }
+    if (!saved) {
+        // A failed save must not pass for nothing having happened: say so in the error box.
+        throw vcl::Exception("Не удалось сохранить таблицу в файл «" + fileName + "»: " + failure);
+    }
+    vcl::ShowMessage("Готово!");
 }
 
 void TForm1::Button5Click(vcl::TObject* /*Sender*/) {
-    // load from workbook
+    Button2->SetEnabled(true);
+    bool loaded = false;
+    {
+        const vcl::BusyCursor busy;
+        loaded = LoadGridFromWorkbook(StringGrid1->Store(), "C:\\MyExcelFile.xls");
+    }
+    StringGrid1->Repaint();
+    if (loaded) vcl::ShowMessage("Готово");
 }
