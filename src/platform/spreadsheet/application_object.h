@@ -1,0 +1,24 @@
+// The spreadsheet application as automation hands it out; each one has workbooks of its own.
+#pragma once
+
+#include <memory>
+
+#include "platform/automation/dispatch.h"
+#include "platform/spreadsheet/application_state.h"
+
+namespace spreadsheet {
+
+class ApplicationObject final : public automation::Dispatch {
+  public:
+    ApplicationObject() = default;
+
+    automation::Variant Invoke(std::string_view name, automation::InvokeKind kind,
+                               std::span<automation::Argument> args) override;
+
+  private:
+    [[nodiscard]] const std::shared_ptr<Sheet>& ActiveSheet() const;
+
+    std::shared_ptr<ApplicationState> state_ = std::make_shared<ApplicationState>();
+};
+
+}  // namespace spreadsheet

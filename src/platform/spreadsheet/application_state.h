@@ -1,0 +1,23 @@
+// What one running spreadsheet application holds: its open workbooks and where it stands.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/spreadsheet/sheet.h"
+#include "platform/spreadsheet/workbook.h"
+
+namespace spreadsheet {
+
+struct ApplicationState {
+    bool visible = false;
+    bool displayAlerts = true;
+    std::vector<std::shared_ptr<Workbook>> workbooks;
+    // The sheet last opened, added or activated; the application's Range, Cells and ActiveCell
+    // address it.
+    std::shared_ptr<Sheet> activeSheet;
+    CellAddress activeCell;
+    int booksMade = 0;  // for the names of new workbooks
+};
+
+}  // namespace spreadsheet

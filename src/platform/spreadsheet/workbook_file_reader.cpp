@@ -1,0 +1,406 @@
+#include "platform/spreadsheet/workbook_file_reader.h"
+
+#include <freexl.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <orcus/orcus_ods.hpp>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/import_interface.hpp>
+#include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/automation/hresult.h"
+
+namespace spreadsheet {
+namespace {
+
+namespace iface = orcus::spreadsheet::iface;
+using orcus::spreadsheet::col_t;
+using orcus::spreadsheet::row_t;
+
+class ReadFailure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+constexpr std::array<unsigned char, 8> kCompoundFileMagic{0xD0, 0xCF, 0x11, 0xE0,
+                                                          0xA1, 0xB1, 0x1A, 0xE1};
+constexpr std::string_view kZipMagic{"PK\x03\x04", 4};
+constexpr std::string_view kOdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
+
+std::string DateTimeText(int year, int month, int day, int hour, int minute, double second) {
+    char buffer[64];
+    const int wholeSecond = static_cast<int>(std::floor(second));
+    if (hour == 0 && minute == 0 && wholeSecond == 0) {
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day,
+                      hour, minute, wholeSecond);
+    }
+    return buffer;
+}
+
+// Cells outside the grid of a worksheet are dropped, as a spreadsheet application would.
+bool OnGrid(row_t row, col_t col) {
+    return row >= 0 && row < kMaxRows && col >= 0 && col < kMaxColumns;
+}
+
+class SharedStringsImport final : public iface::import_shared_strings {
+  public:
+    explicit SharedStringsImport(StringTable& table) : table_(table) {}
+
+    size_t append(std::string_view s) override { return table_.Append(s); }
+    size_t add(std::string_view s) override { return table_.Add(s); }
+    void set_segment_font(size_t) override {}
+    void set_segment_bold(bool) override {}
+    void set_segment_italic(bool) override {}
+    void set_segment_font_name(std::string_view) override {}
+    void set_segment_font_size(double) override {}
+    void set_segment_font_color(orcus::spreadsheet::color_elem_t, orcus::spreadsheet::color_elem_t,
+                                orcus::spreadsheet::color_elem_t,
+                                orcus::spreadsheet::color_elem_t) override {}
+    void append_segment(std::string_view s) override { segments_.append(s); }
+    size_t commit_segments() override {
+        const size_t index = table_.Append(segments_);
+        segments_.clear();
+        return index;
+    }
+
+  private:
+    StringTable& table_;
+    std::string segments_;
+};
+
+// A formula cell comes in as the result the file keeps for it.
+class FormulaImport final : public iface::import_formula {
+  public:
+    explicit FormulaImport(Sheet& sheet) : sheet_(sheet) {}
+
+    void set_position(row_t row, col_t col) override {
+        row_ = row;
+        col_ = col;
+        result_ = Result::Empty;
+    }
+    void set_formula(orcus::spreadsheet::formula_grammar_t, std::string_view) override {}
+    void set_shared_formula_index(size_t) override {}
+    void set_result_string(std::string_view value) override {
+        result_ = Result::Text;
+        text_ = value;
+    }
+    void set_result_value(double value) override {
+        result_ = Result::Number;
+        number_ = value;
+    }
+    void set_result_bool(bool value) override {
+        result_ = Result::Boolean;
+        boolean_ = value;
+    }
+    void set_result_empty() override { result_ = Result::Empty; }
+    void commit() override {
+        if (!OnGrid(row_, col_)) return;
+        switch (result_) {
+            case Result::Empty:
+                sheet_.Clear(row_ + 1, col_ + 1);
+                break;
+            case Result::Number:
+                sheet_.SetNumber(row_ + 1, col_ + 1, number_);
+                break;
+            case Result::Text:
+                sheet_.SetText(row_ + 1, col_ + 1, text_);
+                break;
+            case Result::Boolean:
+                sheet_.SetBoolean(row_ + 1, col_ + 1, boolean_);
+                break;
+        }
+    }
+
+  private:
+    enum class Result { Empty, Number, Text, Boolean };
+    Sheet& sheet_;
+    row_t row_ = 0;
+    col_t col_ = 0;
+    Result result_ = Result::Empty;
+    double number_ = 0;
+    bool boolean_ = false;
+    std::string text_;
+};
+
+class SheetImport final : public iface::import_sheet {
+  public:
+    explicit SheetImport(Sheet& sheet) : sheet_(sheet), formula_(sheet) {}
+
+    iface::import_formula* get_formula() override { return &formula_; }
+
+    void set_auto(row_t row, col_t col, std::string_view s) override {
+        if (OnGrid(row, col)) sheet_.SetTyped(row + 1, col + 1, s);
+    }
+    void set_string(row_t row, col_t col, orcus::spreadsheet::string_id_t sindex) override {
+        if (OnGrid(row, col)) sheet_.SetTextIndex(row + 1, col + 1, sindex);
+    }
+    void set_value(row_t row, col_t col, double value) override {
+        if (OnGrid(row, col)) sheet_.SetNumber(row + 1, col + 1, value);
+    }
+    void set_bool(row_t row, col_t col, bool value) override {
+        if (OnGrid(row, col)) sheet_.SetBoolean(row + 1, col + 1, value);
+    }
+    void set_date_time(row_t row, col_t col, int year, int month, int day, int hour, int minute,
+                       double second) override {
+        if (OnGrid(row, col)) {
+            sheet_.SetText(row + 1, col + 1, DateTimeText(year, month, day, hour, minute, second));
+        }
+    }
+    void set_format(row_t, col_t, size_t) override {}
+    void set_format(row_t, col_t, row_t, col_t, size_t) override {}
+    void fill_down_cells(row_t src_row, col_t src_col, row_t range_size) override {
+        if (!OnGrid(src_row, src_col)) return;
+        const CellValue value = sheet_.Get(src_row + 1, src_col + 1);
+        const std::string text(value.text);
+        for (row_t r = src_row + 1; r <= src_row + range_size && r < kMaxRows; ++r) {
+            switch (value.kind) {
+                case CellKind::Empty:
+                    sheet_.Clear(r + 1, src_col + 1);
+                    break;
+                case CellKind::Number:
+                    sheet_.SetNumber(r + 1, src_col + 1, value.number);
+                    break;
+                case CellKind::Text:
+                    sheet_.SetText(r + 1, src_col + 1, text);
+                    break;
+                case CellKind::Boolean:
+                    sheet_.SetBoolean(r + 1, src_col + 1, value.boolean);
+                    break;
+            }
+        }
+    }
+    orcus::spreadsheet::range_size_t get_sheet_size() const override {
+        return {kMaxRows, kMaxColumns};
+    }
+
+  private:
+    Sheet& sheet_;
+    FormulaImport formula_;
+};
+
+// Streams the cells that the file reader finds straight into our sheets.
+class WorkbookImport final : public iface::import_factory {
+  public:
+    explicit WorkbookImport(Workbook& book) : book_(book), strings_(*book.Strings()) {}
+
+    iface::import_shared_strings* get_shared_strings() override { return &strings_; }
+
+    iface::import_sheet* append_sheet(orcus::spreadsheet::sheet_t, std::string_view name) override {
+        Sheet& sheet = book_.AddSheet(std::string(name));
+        return sheets_.emplace_back(std::make_unique<SheetImport>(sheet)).get();
+    }
+    iface::import_sheet* get_sheet(std::string_view name) override {
+        for (int i = 0; i < book_.SheetCount(); ++i) {
+            if (book_.SheetAt(i)->Name() == name) return sheets_[static_cast<size_t>(i)].get();
+        }
+        return nullptr;
+    }
+    iface::import_sheet* get_sheet(orcus::spreadsheet::sheet_t index) override {
+        if (index < 0 || static_cast<size_t>(index) >= sheets_.size()) return nullptr;
+        return sheets_[static_cast<size_t>(index)].get();
+    }
+    void finalize() override {}
+
+  private:
+    Workbook& book_;
+    SharedStringsImport strings_;
+    std::vector<std::unique_ptr<SheetImport>> sheets_;
+};
+
+struct ZipContent {
+    bool hasWorkbookPart = false;
+    bool odsMimeType = false;
+    bool encrypted = false;
+};
+
+ZipContent LookIntoZip(const std::filesystem::path& file) {
+    ZipContent content;
+    try {
+        orcus::zip_archive_stream_fd stream(file.c_str());
+        orcus::zip_archive archive(&stream);
+        archive.load();
+        for (size_t i = 0; i < archive.get_file_entry_count(); ++i) {
+            const std::string_view name = archive.get_file_entry_name(i);
+            if (name == "xl/workbook.xml") content.hasWorkbookPart = true;
+        }
+        std::vector<unsigned char> data;
+        if (archive.read_file_entry("mimetype", data)) {
+            content.odsMimeType = std::string_view(reinterpret_cast<const char*>(data.data()),
+                                                   data.size()) == kOdsMimeType;
+        }
+        data.clear();
+        if (content.odsMimeType && archive.read_file_entry("META-INF/manifest.xml", data)) {
+            const std::string_view manifest(reinterpret_cast<const char*>(data.data()),
+                                            data.size());
+            content.encrypted = manifest.find("encryption-data") != std::string_view::npos;
+        }
+    } catch (const std::exception&) {
+        // A damaged archive is simply of no known format.
+    }
+    return content;
+}
+
+std::shared_ptr<Workbook> ReadWithOrcus(const std::filesystem::path& file, bool xlsx) {
+    auto book = std::make_shared<Workbook>(file.filename().string());
+    WorkbookImport import(*book);
+    try {
+        if (xlsx) {
+            orcus::orcus_xlsx reader(&import);
+            reader.read_file(file.string());
+        } else {
+            orcus::orcus_ods reader(&import);
+            reader.read_file(file.string());
+        }
+    } catch (const std::exception& failure) {
+        throw ReadFailure(std::string("файл повреждён (") + failure.what() + ")");
+    }
+    return book;
+}
+
+class FreeXlHandle {
+  public:
+    FreeXlHandle() = default;
+    ~FreeXlHandle() {
+        if (handle_ != nullptr) freexl_close(handle_);
+    }
+    FreeXlHandle(const FreeXlHandle&) = delete;
+    FreeXlHandle& operator=(const FreeXlHandle&) = delete;
+    const void** Out() { return &handle_; }
+    [[nodiscard]] const void* Get() const { return handle_; }
+
+  private:
+    const void* handle_ = nullptr;
+};
+
+std::shared_ptr<Workbook> ReadWithFreeXl(const std::filesystem::path& file) {
+    FreeXlHandle handle;
+    if (freexl_open(file.c_str(), handle.Out()) != FREEXL_OK) {
+        throw ReadFailure("файл повреждён или это не книга старого формата");
+    }
+    unsigned int info = 0;
+    if (freexl_get_info(handle.Get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
+        info == FREEXL_BIFF_OBFUSCATED) {
+        throw ReadFailure("книга защищена паролем");
+    }
+    unsigned int sheetCount = 0;
+    if (freexl_get_info(handle.Get(), FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK) {
+        throw ReadFailure("не удалось прочесть список листов");
+    }
+    auto book = std::make_shared<Workbook>(file.filename().string());
+    for (unsigned int index = 0; index < sheetCount; ++index) {
+        const auto sheetIndex = static_cast<unsigned short>(index);
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(handle.Get(), sheetIndex, &name) != FREEXL_OK ||
+            freexl_select_active_worksheet(handle.Get(), sheetIndex) != FREEXL_OK) {
+            throw ReadFailure("лист " + std::to_string(index + 1) + " не удалось прочесть");
+        }
+        Sheet& sheet = book->AddSheet(name != nullptr ? name : "");
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_worksheet_dimensions(handle.Get(), &rows, &columns) != FREEXL_OK) continue;
+        for (unsigned int r = 0; r < rows && r < static_cast<unsigned>(kMaxRows); ++r) {
+            for (unsigned short c = 0; c < columns && c < kMaxColumns; ++c) {
+                FreeXL_CellValue cell{};
+                if (freexl_get_cell_value(handle.Get(), r, c, &cell) != FREEXL_OK) continue;
+                const int row = static_cast<int>(r) + 1;
+                const int column = c + 1;
+                switch (cell.type) {
+                    case FREEXL_CELL_INT:
+                        sheet.SetNumber(row, column, cell.value.int_value);
+                        break;
+                    case FREEXL_CELL_DOUBLE:
+                        sheet.SetNumber(row, column, cell.value.double_value);
+                        break;
+                    case FREEXL_CELL_TEXT:
+                    case FREEXL_CELL_SST_TEXT:
+                    case FREEXL_CELL_DATE:
+                    case FREEXL_CELL_DATETIME:
+                    case FREEXL_CELL_TIME:
+                        if (cell.value.text_value != nullptr) {
+                            sheet.SetText(row, column, cell.value.text_value);
+                        }
+                        break;
+                    default:
+                        break;
+                }
+            }
+        }
+    }
+    return book;
+}
+
+WorkbookFormat Detect(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::error_code error;
+        if (!std::filesystem::exists(file, error)) throw ReadFailure("файл не найден");
+        throw ReadFailure("файл не удалось открыть для чтения");
+    }
+    std::array<char, 8> head{};
+    in.read(head.data(), head.size());
+    const auto got = static_cast<size_t>(in.gcount());
+    if (got == head.size() && std::memcmp(head.data(), kCompoundFileMagic.data(), 8) == 0) {
+        return WorkbookFormat::BinaryXls;
+    }
+    if (got >= kZipMagic.size() && std::string_view(head.data(), kZipMagic.size()) == kZipMagic) {
+        const ZipContent content = LookIntoZip(file);
+        if (content.hasWorkbookPart) return WorkbookFormat::OfficeOpenXml;
+        if (content.odsMimeType) return WorkbookFormat::OpenDocument;
+    }
+    return WorkbookFormat::Unknown;
+}
+
+[[noreturn]] void Fail(const std::filesystem::path& file, const std::string& reason) {
+    throw automation::EOleException(automation::DISP_E_EXCEPTION,
+                                    "Не удалось открыть книгу «" + file.string() + "»: " + reason);
+}
+
+}  // namespace
+
+WorkbookFormat DetectWorkbookFormat(const std::filesystem::path& file) {
+    try {
+        return Detect(file);
+    } catch (const ReadFailure& failure) {
+        Fail(file, failure.what());
+    }
+}
+
+std::shared_ptr<Workbook> ReadWorkbookFile(const std::filesystem::path& file) {
+    try {
+        std::shared_ptr<Workbook> book;
+        switch (Detect(file)) {
+            case WorkbookFormat::OfficeOpenXml:
+                book = ReadWithOrcus(file, true);
+                break;
+            case WorkbookFormat::OpenDocument:
+                if (LookIntoZip(file).encrypted) throw ReadFailure("книга защищена паролем");
+                book = ReadWithOrcus(file, false);
+                break;
+            case WorkbookFormat::BinaryXls:
+                book = ReadWithFreeXl(file);
+                break;
+            case WorkbookFormat::Unknown:
+                throw ReadFailure(
+                    "это не книга электронной таблицы или её формат не поддерживается");
+        }
+        if (!book || book->SheetCount() == 0) throw ReadFailure("в книге нет ни одного листа");
+        book->SetFile(file);
+        return book;
+    } catch (const ReadFailure& failure) {
+        Fail(file, failure.what());
+    } catch (const std::bad_alloc&) {
+        Fail(file, "книга не помещается в памяти");
+    }
+}
+
+}  // namespace spreadsheet
