@@ -1,1 +1,544 @@
-// placeholder, to be written
+#include "platform/vcl/string_grid.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "platform/vcl/grid_accessibility.h"
+
+namespace vcl {
+namespace {
+
+constexpr int kTextInset = 2;
+constexpr QRgb kLineColor = qRgb(192, 192, 192);
+constexpr QRgb kFixedLineColor = qRgb(0, 0, 0);
+constexpr QRgb kEdgeLight = qRgb(255, 255, 255);
+constexpr QRgb kEdgeShadow = qRgb(128, 128, 128);
+
+bool IsTypedText(Char key) { return key == kBackspace || key >= 32; }
+
+QString ToQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent) {
+    InstallGridAccessibility();
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    horizontalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setSingleStep(1);
+    viewport()->setAutoFillBackground(false);
+
+    editor_ = new QLineEdit(viewport());
+    editor_->setFrame(false);
+    editor_->setFocusPolicy(Qt::ClickFocus);  // reached through the grid, never by Tab
+    editor_->hide();
+    editor_->installEventFilter(this);
+    connect(editor_, &QLineEdit::textChanged, this, &TStringGrid::EditorTextEdited);
+
+    SyncGeometry();
+    store_.SetListener([this](StringGridStore::Change change) { StoreChanged(change); });
+}
+
+TStringGrid::~TStringGrid() { store_.SetListener({}); }
+
+void TStringGrid::SetEditorMode(bool open) {
+    if (open) {
+        OpenEditor();
+    } else {
+        CloseEditor();
+    }
+}
+
+QRect TStringGrid::CellRect(int col, int row) const {
+    const auto rect = geometry_.CellRect(col, row);
+    if (!rect) return {};
+    return {rect->left, rect->top, rect->Width(), rect->Height()};
+}
+
+VisibleCells TStringGrid::VisibleRange() const {
+    return geometry_.Visible(viewport()->width(), viewport()->height());
+}
+
+bool TStringGrid::GridFocused() const { return hasFocus() || editor_->hasFocus(); }
+
+void TStringGrid::Repaint() {
+    updatePending_ = false;
+    viewport()->repaint();
+}
+
+// --- store changes -------------------------------------------------------------------------
+
+void TStringGrid::StoreChanged(StringGridStore::Change change) {
+    switch (change) {
+        case StringGridStore::Change::Cells:
+            if (editorOpen_ && !writingFromEditor_) {
+                const QString stored = ToQString(store_.Cells(editCol_, editRow_));
+                if (stored != editor_->text()) {
+                    settingEditorText_ = true;
+                    editor_->setText(stored);
+                    settingEditorText_ = false;
+                }
+            }
+            // Filling a large table writes millions of cells; one repaint request is enough.
+            if (!updatePending_) {
+                updatePending_ = true;
+                viewport()->update();
+            }
+            break;
+        case StringGridStore::Change::Size:
+            SyncGeometry();
+            if (editorOpen_ && (editCol_ >= store_.ColCount() || editRow_ >= store_.RowCount() ||
+                                editCol_ < store_.FixedCols() || editRow_ < store_.FixedRows())) {
+                CloseEditor();
+            }
+            UpdateScrollBars();
+            PlaceEditor();
+            viewport()->update();
+            break;
+        case StringGridStore::Change::Current:
+            if (editorOpen_ && (editCol_ != store_.Col() || editRow_ != store_.Row())) {
+                CloseEditor();  // the typed text is already in the store
+            }
+            ScrollToCurrent();
+            viewport()->update();
+            break;
+    }
+    NotifyGridAccessibility(this, change);
+}
+
+void TStringGrid::SyncGeometry() {
+    geometry_.colCount = store_.ColCount();
+    geometry_.rowCount = store_.RowCount();
+    geometry_.fixedCols = store_.FixedCols();
+    geometry_.fixedRows = store_.FixedRows();
+}
+
+void TStringGrid::UpdateScrollBars() {
+    if (syncingScrollBars_) return;
+    syncingScrollBars_ = true;
+    // Showing or hiding a scroll bar resizes the viewport, which can change the ranges again.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QSize before = viewport()->size();
+        const int width = before.width();
+        const int height = before.height();
+        geometry_.ClampScroll(width, height);
+        const int left = geometry_.leftCol;
+        const int top = geometry_.topRow;
+        horizontalScrollBar()->setRange(0, geometry_.HorizontalScrollMax(width));
+        horizontalScrollBar()->setPageStep(geometry_.FullyVisibleCols(width));
+        verticalScrollBar()->setRange(0, geometry_.VerticalScrollMax(height));
+        verticalScrollBar()->setPageStep(geometry_.FullyVisibleRows(height));
+        horizontalScrollBar()->setValue(left - geometry_.fixedCols);
+        verticalScrollBar()->setValue(top - geometry_.fixedRows);
+        if (viewport()->size() == before) break;
+    }
+    syncingScrollBars_ = false;
+}
+
+void TStringGrid::ScrollToCurrent() {
+    geometry_.ScrollIntoView(store_.Col(), store_.Row(), viewport()->width(), viewport()->height());
+    const int left = geometry_.leftCol;
+    const int top = geometry_.topRow;
+    horizontalScrollBar()->setValue(left - geometry_.fixedCols);
+    verticalScrollBar()->setValue(top - geometry_.fixedRows);
+    // Keep the geometry even where the scroll bar range lags behind (not yet laid out).
+    geometry_.leftCol = left;
+    geometry_.topRow = top;
+    PlaceEditor();
+}
+
+void TStringGrid::scrollContentsBy(int /*dx*/, int /*dy*/) {
+    geometry_.leftCol = geometry_.fixedCols + horizontalScrollBar()->value();
+    geometry_.topRow = geometry_.fixedRows + verticalScrollBar()->value();
+    PlaceEditor();
+    viewport()->update();
+}
+
+bool TStringGrid::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        UpdateScrollBars();
+        PlaceEditor();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+// --- painting ------------------------------------------------------------------------------
+
+void TStringGrid::paintEvent(QPaintEvent* event) {
+    updatePending_ = false;
+    QPainter painter(viewport());
+    const QRect clip = event->rect();
+    painter.fillRect(clip, QColor(kCellColor));
+    painter.setFont(font());
+
+    const auto visible = geometry_.Visible(viewport()->width(), viewport()->height());
+    const bool focused = GridFocused();
+    const GridRect selection = store_.Selection();
+    const auto paintRow = [&](int row) {
+        for (int col = 0; col < geometry_.fixedCols; ++col) {
+            PaintCell(painter, col, row, focused, selection);
+        }
+        for (int col = visible.leftCol; col <= visible.lastCol; ++col) {
+            PaintCell(painter, col, row, focused, selection);
+        }
+    };
+    for (int row = 0; row < geometry_.fixedRows; ++row) paintRow(row);
+    for (int row = visible.topRow; row <= visible.lastRow; ++row) paintRow(row);
+}
+
+void TStringGrid::PaintCell(QPainter& painter, int col, int row, bool focused,
+                            const GridRect& selection) {
+    const auto cell = geometry_.CellRect(col, row);
+    if (!cell) return;
+    const QRect rect(cell->left, cell->top, cell->Width(), cell->Height());
+    const bool fixed = col < geometry_.fixedCols || row < geometry_.fixedRows;
+    const bool current = col == store_.Col() && row == store_.Row();
+    const bool inSelection = !fixed && col >= selection.left && col <= selection.right &&
+                             row >= selection.top && row <= selection.bottom;
+    const bool highlighted = inSelection && !(current && focused);
+
+    // The grid line right of and below the cell.
+    const QColor line(fixed ? kFixedLineColor : kLineColor);
+    painter.fillRect(rect.right() + 1, rect.top(), geometry_.lineWidth,
+                     rect.height() + geometry_.lineWidth, line);
+    painter.fillRect(rect.left(), rect.bottom() + 1, rect.width(), geometry_.lineWidth, line);
+
+    painter.fillRect(rect, fixed         ? QColor(kFixedColor)
+                           : highlighted ? palette().color(QPalette::Highlight)
+                                         : QColor(kCellColor));
+    const bool editing = editorOpen_ && col == editCol_ && row == editRow_;
+    if (editing) return;  // the editor covers the cell
+
+    const std::string_view text = store_.Cells(col, row);
+    if (!text.empty()) {
+        painter.setPen(palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text));
+        painter.drawText(rect.adjusted(kTextInset, kTextInset, 0, 0),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ToQString(text));
+    }
+
+    if (OnDrawCell) {
+        TGridDrawState state = 0;
+        if (inSelection) state |= gdSelected;
+        if (current && focused) state |= gdFocused;
+        if (fixed) state |= gdFixed;
+        const TRect handlerRect{rect.left(), rect.top(), rect.left() + rect.width(),
+                                rect.top() + rect.height()};
+        InvokeGuarded([&] { OnDrawCell(this, col, row, handlerRect, state); });
+    }
+
+    if (fixed) {
+        painter.setPen(QColor(kEdgeLight));
+        painter.drawLine(rect.topLeft(), rect.topRight());
+        painter.drawLine(rect.topLeft(), rect.bottomLeft());
+        painter.setPen(QColor(kEdgeShadow));
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+        painter.drawLine(rect.topRight(), rect.bottomRight());
+    } else if (current && focused) {
+        QPen pen(palette().color(QPalette::Text));
+        pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    }
+}
+
+// --- keyboard ------------------------------------------------------------------------------
+
+void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    if (editorOpen_) {
+        // A key sent to the grid itself goes the editor's way.
+        if (forwardingToEditor_) {
+            event->ignore();
+            return;
+        }
+        forwardingToEditor_ = true;
+        editor_->setFocus();
+        QCoreApplication::sendEvent(editor_, event);
+        forwardingToEditor_ = false;
+        return;
+    }
+    if (HandleNavigationKey(*event, false)) return;
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+        OpenEditor();
+        return;
+    }
+    const Char key = KeyEventChar(*event);
+    if (key == 0) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    if (IsTypedText(key) && CanEditCurrent()) {
+        // The character opens the editor and then reaches OnKeyPress through it.
+        OpenEditor();
+        if (editorOpen_) {
+            forwardingToEditor_ = true;
+            QCoreApplication::sendEvent(editor_, event);
+            forwardingToEditor_ = false;
+            return;
+        }
+    }
+    KeyPressed(key);
+}
+
+Char TStringGrid::KeyPressed(Char key) {
+    if (OnKeyPress) InvokeGuarded([&] { OnKeyPress(this, key); });
+    if (key == kEnter) {
+        // Enter toggles the editor on whatever cell is current now.
+        if (editorOpen_) {
+            CloseEditor();
+        } else {
+            OpenEditor();
+        }
+        return 0;
+    }
+    return key;
+}
+
+bool TStringGrid::EditorKeyPress(QKeyEvent* event) {
+    const auto modifiers = event->modifiers();
+    const bool plain = !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && plain) {
+        FocusNeighbour(event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+        return true;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        CancelEditor();
+        KeyPressed(kEscape);
+        return true;
+    }
+    if (HandleNavigationKey(*event, true)) return true;
+    const Char typed = KeyEventChar(*event);
+    if (typed == 0) return false;  // Delete, Shift+Insert and such stay the editor's own
+    const Char key = KeyPressed(typed);
+    if (key == 0 || !editorOpen_) return true;
+    if (key == typed) return false;  // the editor acts on the original key press
+    if (key == kBackspace) {
+        editor_->backspace();
+    } else if (key >= 32) {
+        editor_->insert(QString(QChar(key)));
+    }
+    return true;
+}
+
+bool TStringGrid::HandleNavigationKey(const QKeyEvent& event, bool inEditor) {
+    const auto modifiers = event.modifiers();
+    if (modifiers & Qt::AltModifier) return false;
+    const bool extend = modifiers & Qt::ShiftModifier;
+    const bool control = modifiers & Qt::ControlModifier;
+    const int col = store_.Col();
+    const int row = store_.Row();
+    const int lastCol = store_.ColCount() - 1;
+    const int lastRow = store_.RowCount() - 1;
+    const int firstCol = store_.FixedCols();
+    const int firstRow = store_.FixedRows();
+    const int page = geometry_.FullyVisibleRows(viewport()->height());
+
+    // In the editor the caret moves first; the cell moves once the caret is at the edge.
+    const bool caretAtStart =
+        !inEditor || (!editor_->hasSelectedText() && editor_->cursorPosition() == 0);
+    const bool caretAtEnd = !inEditor || (!editor_->hasSelectedText() &&
+                                          editor_->cursorPosition() == editor_->text().size());
+    switch (event.key()) {
+        case Qt::Key_Up:
+            MoveTo(col, row - 1, extend);
+            return true;
+        case Qt::Key_Down:
+            MoveTo(col, row + 1, extend);
+            return true;
+        case Qt::Key_PageUp:
+            MoveTo(col, row - page, extend);
+            return true;
+        case Qt::Key_PageDown:
+            MoveTo(col, row + page, extend);
+            return true;
+        case Qt::Key_Left:
+            if (!caretAtStart) return false;
+            MoveTo(col - 1, row, extend);
+            return true;
+        case Qt::Key_Right:
+            if (!caretAtEnd) return false;
+            MoveTo(col + 1, row, extend);
+            return true;
+        case Qt::Key_Home:
+            if (control) {
+                MoveTo(firstCol, firstRow, extend);
+                return true;
+            }
+            if (!caretAtStart) return false;
+            MoveTo(firstCol, row, extend);
+            return true;
+        case Qt::Key_End:
+            if (control) {
+                MoveTo(lastCol, lastRow, extend);
+                return true;
+            }
+            if (!caretAtEnd) return false;
+            MoveTo(lastCol, row, extend);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TStringGrid::MoveTo(int col, int row, bool extend) {
+    col = std::clamp(col, store_.FixedCols(), store_.ColCount() - 1);
+    row = std::clamp(row, store_.FixedRows(), store_.RowCount() - 1);
+    InvokeGuarded([&] { store_.MoveCurrent(col, row, extend); });
+}
+
+void TStringGrid::FocusNeighbour(bool next) {
+    QWidget* widget = this;
+    for (;;) {
+        widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain();
+        if (widget == nullptr || widget == this) return;
+        if (isAncestorOf(widget) || widget->window() != window()) continue;
+        if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isVisible() &&
+            widget->isEnabled()) {
+            widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+// --- the in-place editor -------------------------------------------------------------------
+
+bool TStringGrid::CanEditCurrent() const {
+    return store_.Col() >= store_.FixedCols() && store_.Row() >= store_.FixedRows() &&
+           store_.Col() < store_.ColCount() && store_.Row() < store_.RowCount();
+}
+
+void TStringGrid::OpenEditor() {
+    if (editorOpen_ || !CanEditCurrent()) return;
+    editCol_ = store_.Col();
+    editRow_ = store_.Row();
+    originalText_ = std::string(store_.Cells(editCol_, editRow_));
+    settingEditorText_ = true;
+    editor_->setText(ToQString(originalText_));
+    settingEditorText_ = false;
+    editor_->selectAll();
+    editorOpen_ = true;
+    editor_->setFont(font());
+    PlaceEditor();
+    if (!editorOpen_) return;  // the cell is out of view
+    editor_->show();
+    editor_->setFocus();
+    viewport()->update();
+}
+
+void TStringGrid::CloseEditor() {
+    if (!editorOpen_) return;
+    editorOpen_ = false;
+    if (editor_->hasFocus()) setFocus();
+    editor_->hide();
+    viewport()->update();
+}
+
+void TStringGrid::CancelEditor() {
+    if (!editorOpen_) return;
+    const std::string original = originalText_;
+    store_.SetCells(editCol_, editRow_, original);
+    CloseEditor();
+}
+
+void TStringGrid::EditorTextEdited(const QString& text) {
+    if (settingEditorText_ || !editorOpen_) return;
+    writingFromEditor_ = true;
+    store_.SetCells(editCol_, editRow_, text.toStdString());
+    writingFromEditor_ = false;
+}
+
+void TStringGrid::PlaceEditor() {
+    if (!editorOpen_) return;
+    const auto rect = geometry_.CellRect(editCol_, editRow_);
+    if (!rect) {
+        CloseEditor();  // scrolled away: the text typed stays in the cell
+        return;
+    }
+    editor_->setGeometry(rect->left, rect->top, rect->Width(), rect->Height());
+}
+
+bool TStringGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editor_) {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+                if (editorOpen_) {
+                    // The editor acts on what the grid leaves to it; nothing goes on up to the
+                    // grid, which would send it back.
+                    auto* key = static_cast<QKeyEvent*>(event);
+                    if (!EditorKeyPress(key)) static_cast<QObject*>(editor_)->event(key);
+                    return true;
+                }
+                break;
+            case QEvent::FocusIn:
+            case QEvent::FocusOut:
+                viewport()->update();
+                break;
+            default:
+                break;
+        }
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+// --- mouse and focus -----------------------------------------------------------------------
+
+void TStringGrid::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint pos = event->position().toPoint();
+    const auto cell = geometry_.CellAt(pos.x(), pos.y());
+    if (!cell || cell->col < store_.FixedCols() || cell->row < store_.FixedRows()) return;
+    MoveTo(cell->col, cell->row, event->modifiers() & Qt::ShiftModifier);
+    selecting_ = true;
+}
+
+void TStringGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
+    // Past the edges the selection follows to the nearest cell in view.
+    const QPoint pos = event->position().toPoint();
+    const int x = std::clamp(pos.x(), geometry_.FixedWidth(), viewport()->width() - 1);
+    const int y = std::clamp(pos.y(), geometry_.FixedHeight(), viewport()->height() - 1);
+    const auto visible = geometry_.Visible(viewport()->width(), viewport()->height());
+    const auto colAt = geometry_.CellAt(x, 0);
+    const auto rowAt = geometry_.CellAt(0, y);
+    const CellPos cell{colAt ? colAt->col : visible.lastCol, rowAt ? rowAt->row : visible.lastRow};
+    if (cell.col != store_.Col() || cell.row != store_.Row()) MoveTo(cell.col, cell.row, true);
+}
+
+void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !selecting_) return;
+    selecting_ = false;
+    if (OnClick) InvokeGuarded([&] { OnClick(this); });
+}
+
+void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint pos = event->position().toPoint();
+    const auto cell = geometry_.CellAt(pos.x(), pos.y());
+    if (!cell || cell->col != store_.Col() || cell->row != store_.Row()) return;
+    OpenEditor();
+}
+
+void TStringGrid::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    if (editorOpen_ && editor_->isVisible()) editor_->setFocus();
+    viewport()->update();
+}
+
+void TStringGrid::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+}  // namespace vcl

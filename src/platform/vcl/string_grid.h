@@ -3,18 +3,28 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QRgb>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/vcl/events.h"
+#include "platform/vcl/grid_geometry.h"
 #include "platform/vcl/string_grid_store.h"
+
+class QLineEdit;
+class QPainter;
 
 namespace vcl {
 
 class TStringGrid : public QAbstractScrollArea {
     Q_OBJECT
 
-public:
+  public:
+    // Ordinary cells in the button-highlight colour, fixed ones in money green.
+    static constexpr QRgb kCellColor = qRgb(255, 255, 255);
+    static constexpr QRgb kFixedColor = qRgb(192, 220, 192);
+
     explicit TStringGrid(QWidget* parent = nullptr);
     ~TStringGrid() override;
 
@@ -33,9 +43,26 @@ public:
     [[nodiscard]] int Row() const { return store_.Row(); }
     void SetRow(int row) { store_.SetRow(row); }
 
-    // Whether the in-place editor is open, and its text.
-    [[nodiscard]] bool EditorMode() const;
+    // Whether the in-place editor is open; opening it selects the cell's whole text. Fixed
+    // cells are never edited.
+    [[nodiscard]] bool EditorMode() const { return editorOpen_; }
     void SetEditorMode(bool open);
+    // The in-place editor widget (exists for the grid's lifetime, hidden while closed).
+    [[nodiscard]] QLineEdit* InplaceEditor() const { return editor_; }
+
+    // First scrollable column and row in view.
+    [[nodiscard]] int LeftCol() const { return geometry_.leftCol; }
+    [[nodiscard]] int TopRow() const { return geometry_.topRow; }
+    // The cell's rectangle in viewport coordinates, or an empty rectangle when scrolled away.
+    [[nodiscard]] QRect CellRect(int col, int row) const;
+    // The cell under a point of the viewport, if any.
+    [[nodiscard]] std::optional<CellPos> CellAt(QPoint viewportPos) const {
+        return geometry_.CellAt(viewportPos.x(), viewportPos.y());
+    }
+    // The scrollable cells the viewport shows, wholly or in part.
+    [[nodiscard]] VisibleCells VisibleRange() const;
+    // Whether the grid or its editor has the keyboard focus.
+    [[nodiscard]] bool GridFocused() const;
 
     // Repaints the whole grid.
     void Repaint();
@@ -44,10 +71,56 @@ public:
     TNotifyEvent OnClick;
     TDrawCellEvent OnDrawCell;
 
-    // (implementation details: see string_grid.cpp)
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
-private:
+  private:
+    void StoreChanged(StringGridStore::Change change);
+    void SyncGeometry();
+    void UpdateScrollBars();
+    void ScrollToCurrent();
+    void PlaceEditor();
+    void PaintCell(QPainter& painter, int col, int row, bool focused, const GridRect& selection);
+
+    // Keys that move the current cell; true when the key was one of them.
+    bool HandleNavigationKey(const QKeyEvent& event, bool inEditor);
+    void MoveTo(int col, int row, bool extend);
+    // Delivers a typed character: through OnKeyPress, then the grid's own handling. Returns
+    // the character the editor should still act on (0 when consumed).
+    Char KeyPressed(Char key);
+    bool EditorKeyPress(QKeyEvent* event);
+    void OpenEditor();
+    void CloseEditor();
+    void CancelEditor();
+    void EditorTextEdited(const QString& text);
+    bool CanEditCurrent() const;
+    void FocusNeighbour(bool next);
+
     StringGridStore store_;
+    GridGeometry geometry_;
+    QLineEdit* editor_ = nullptr;
+    bool editorOpen_ = false;
+    int editCol_ = 0;
+    int editRow_ = 0;
+    std::string originalText_;  // what the edited cell held when the editor opened
+    bool writingFromEditor_ = false;
+    bool settingEditorText_ = false;
+    bool updatePending_ = false;
+    bool selecting_ = false;  // mouse button held after pressing on an ordinary cell
+    int pressCol_ = 0;
+    int pressRow_ = 0;
+    bool syncingScrollBars_ = false;
+    bool forwardingToEditor_ = false;
 };
 
 }  // namespace vcl

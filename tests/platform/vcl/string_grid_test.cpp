@@ -1,0 +1,576 @@
+// The grid driven through real key presses and mouse clicks on a shown window.
+#include "platform/vcl/string_grid.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QtTest>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qt_test_main.h"
+
+using vcl::Char;
+using vcl::GridRect;
+using vcl::TStringGrid;
+
+namespace {
+
+enum class Handler { PassAll, DigitsAndEnterMovesRight, LettersBecomeOne };
+
+// Key hooks a program might install. The second is the table's own rule: digits and Backspace
+// pass, Enter moves one column right, everything else (control characters included) is dropped.
+vcl::TKeyPressEvent MakeHandler(Handler kind, TStringGrid* grid) {
+    switch (kind) {
+        case Handler::PassAll:
+            return [](vcl::TObject*, Char&) {};
+        case Handler::DigitsAndEnterMovesRight:
+            return [grid](vcl::TObject*, Char& key) {
+                if (key == vcl::kBackspace || (key >= u'0' && key <= u'9')) return;
+                if (key == vcl::kEnter) {
+                    if (grid->Col() < grid->ColCount() - 1) grid->SetCol(grid->Col() + 1);
+                    return;
+                }
+                key = 0;
+            };
+        case Handler::LettersBecomeOne:
+            return [](vcl::TObject*, Char& key) {
+                if (key >= u'a' && key <= u'z') key = u'1';
+            };
+    }
+    return {};
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Handler)
+
+class StringGridTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        window_ = std::make_unique<QWidget>();
+        window_->resize(873, 450);
+        grid_ = new TStringGrid(window_.get());
+        grid_->setGeometry(16, 56, 841, 289);
+        next_ = new QLineEdit(window_.get());
+        next_->setGeometry(16, 360, 100, 21);
+        window_->show();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        grid_->setFocus();
+        QTRY_VERIFY(grid_->hasFocus());
+    }
+
+    void cleanup() { window_.reset(); }
+
+    void typingAlongRowWithEnterMovingRight() {
+        grid_->OnKeyPress = MakeHandler(Handler::DigitsAndEnterMovesRight, grid_);
+        grid_->SetCells(1, 1, "11");
+        grid_->SetCells(2, 1, "22");
+        grid_->SetCells(3, 1, "33");
+
+        QTest::keyClick(Focused(), Qt::Key_5);
+        QVERIFY(grid_->EditorMode());
+        QTest::keyClick(Focused(), Qt::Key_Return);
+        QCOMPARE(grid_->Col(), 2);
+        QVERIFY(grid_->EditorMode());
+        QTest::keyClick(Focused(), Qt::Key_7);
+        QTest::keyClick(Focused(), Qt::Key_Return);
+        QTest::keyClick(Focused(), Qt::Key_9);
+        QTest::keyClick(Focused(), Qt::Key_Return);
+
+        QCOMPARE(Cell(1, 1), "5");
+        QCOMPARE(Cell(2, 1), "7");
+        QCOMPARE(Cell(3, 1), "9");
+        QCOMPARE(grid_->Col(), 3);
+        QCOMPARE(grid_->Row(), 1);
+        QVERIFY(!grid_->EditorMode());
+    }
+
+    void typedKeys_data() {
+        QTest::addColumn<Handler>("handler");
+        QTest::addColumn<bool>("startEditing");
+        QTest::addColumn<QTestEventList>("keys");
+        QTest::addColumn<QString>("expected");
+
+        const auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> k) {
+            QTestEventList list;
+            for (const auto& [key, modifiers] : k) list.addKeyClick(key, modifiers);
+            return list;
+        };
+        const auto text = [](const char* typed) {
+            QTestEventList list;
+            list.addKeyClicks(QString::fromLatin1(typed));
+            return list;
+        };
+        const auto rule = Handler::DigitsAndEnterMovesRight;
+        QTest::newRow("digit replaces whole text") << rule << false << text("4") << "4";
+        QTest::newRow("digits append after first") << rule << false << text("456") << "456";
+        QTest::newRow("backspace clears selected text")
+            << rule << false << keys({{Qt::Key_Backspace, {}}}) << "";
+        QTest::newRow("letter dropped") << rule << false << text("a") << "123";
+        QTest::newRow("minus dropped") << rule << false << text("-") << "123";
+        QTest::newRow("space dropped") << rule << false << text(" ") << "123";
+        QTest::newRow("comma dropped") << rule << false << text(",") << "123";
+        QTest::newRow("dropped keys between digits") << rule << false << text("4a-5 ,6") << "456";
+        QTest::newRow("handler replaces key")
+            << Handler::LettersBecomeOne << false << text("ab") << "11";
+        QTest::newRow("ctrl+v dropped by rule")
+            << rule << true << keys({{Qt::Key_V, Qt::ControlModifier}}) << "123";
+        QTest::newRow("ctrl+v pastes when handler keeps it")
+            << Handler::PassAll << true << keys({{Qt::Key_V, Qt::ControlModifier}}) << "999";
+        QTest::newRow("f2 keeps text, caret typing replaces selection")
+            << rule << true << text("8") << "8";
+    }
+
+    void typedKeys() {
+        QFETCH(Handler, handler);
+        QFETCH(bool, startEditing);
+        QFETCH(QTestEventList, keys);
+        QFETCH(QString, expected);
+        QGuiApplication::clipboard()->setText(QStringLiteral("999"));
+        grid_->OnKeyPress = MakeHandler(handler, grid_);
+        grid_->SetCells(1, 1, "123");
+        if (startEditing) {
+            QTest::keyClick(Focused(), Qt::Key_F2);
+            QVERIFY(grid_->EditorMode());
+            QCOMPARE(grid_->InplaceEditor()->selectedText(), QStringLiteral("123"));
+        }
+
+        keys.simulate(Focused());
+
+        QCOMPARE(QString::fromStdString(Cell(1, 1)), expected);
+        QCOMPARE(grid_->InplaceEditor()->text(), expected);
+        QVERIFY(grid_->EditorMode());  // even a dropped character opens the editor
+        QCOMPARE(grid_->Col(), 1);
+    }
+
+    void escapeRestoresTextOfWhenEditorOpened() {
+        grid_->OnKeyPress = MakeHandler(Handler::DigitsAndEnterMovesRight, grid_);
+        grid_->SetCells(1, 1, "12");
+        std::vector<std::string> seenByHandler;
+        auto rule = grid_->OnKeyPress;
+        grid_->OnKeyPress = [&, rule](vcl::TObject* sender, Char& key) {
+            seenByHandler.emplace_back(grid_->Cells(1, 1));
+            rule(sender, key);
+        };
+
+        QTest::keyClicks(Focused(), QStringLiteral("345"));
+        QCOMPARE(Cell(1, 1), "345");  // written through while the editor is open
+        QTest::keyClick(Focused(), Qt::Key_Escape);
+
+        QCOMPARE(Cell(1, 1), "12");
+        QVERIFY(!grid_->EditorMode());
+        // The handler saw the typed text grow, then Escape after the restore.
+        const std::vector<std::string> expected{"12", "3", "34", "12"};
+        QCOMPARE(seenByHandler, expected);
+    }
+
+    void movingKeysEndEditingKeepingText_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("row");
+        QTest::newRow("down") << int(Qt::Key_Down) << 2 << 3;
+        QTest::newRow("up") << int(Qt::Key_Up) << 2 << 1;
+        QTest::newRow("right at end of text") << int(Qt::Key_Right) << 3 << 2;
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << 2 << 9;
+    }
+
+    void movingKeysEndEditingKeepingText() {
+        QFETCH(int, key);
+        QFETCH(int, col);
+        QFETCH(int, row);
+        grid_->SetColCount(10);
+        grid_->SetRowCount(10);
+        grid_->Store().MoveCurrent(2, 2, false);
+        QTest::keyClicks(Focused(), QStringLiteral("42"));
+        QVERIFY(grid_->EditorMode());
+
+        QTest::keyClick(Focused(), static_cast<Qt::Key>(key));
+
+        QCOMPARE(grid_->Col(), col);
+        QCOMPARE(grid_->Row(), row);
+        QVERIFY(!grid_->EditorMode());
+        QCOMPARE(Cell(2, 2), "42");
+        QVERIFY(grid_->hasFocus());
+    }
+
+    void navigation_data() {
+        QTest::addColumn<QPoint>("start");
+        QTest::addColumn<QTestEventList>("keys");
+        QTest::addColumn<QPoint>("current");
+        QTest::addColumn<QRect>("selection");  // left, top, right, bottom as x, y, w, h
+
+        const auto keys = [](Qt::Key key, Qt::KeyboardModifiers modifiers, int times = 1) {
+            QTestEventList list;
+            for (int i = 0; i < times; ++i) list.addKeyClick(key, modifiers);
+            return list;
+        };
+        QTest::newRow("right") << QPoint(2, 2) << keys(Qt::Key_Right, {}) << QPoint(3, 2)
+                               << QRect(3, 2, 3, 2);
+        QTest::newRow("left stops at fixed column")
+            << QPoint(1, 2) << keys(Qt::Key_Left, {}) << QPoint(1, 2) << QRect(1, 2, 1, 2);
+        QTest::newRow("up stops at fixed row")
+            << QPoint(4, 1) << keys(Qt::Key_Up, {}) << QPoint(4, 1) << QRect(4, 1, 4, 1);
+        QTest::newRow("down stops at last row")
+            << QPoint(4, 9) << keys(Qt::Key_Down, {}) << QPoint(4, 9) << QRect(4, 9, 4, 9);
+        QTest::newRow("page up") << QPoint(4, 8) << keys(Qt::Key_PageUp, {}) << QPoint(4, 1)
+                                 << QRect(4, 1, 4, 1);
+        QTest::newRow("home") << QPoint(5, 5) << keys(Qt::Key_Home, {}) << QPoint(1, 5)
+                              << QRect(1, 5, 1, 5);
+        QTest::newRow("end") << QPoint(5, 5) << keys(Qt::Key_End, {}) << QPoint(9, 5)
+                             << QRect(9, 5, 9, 5);
+        QTest::newRow("ctrl+home") << QPoint(5, 5) << keys(Qt::Key_Home, Qt::ControlModifier)
+                                   << QPoint(1, 1) << QRect(1, 1, 1, 1);
+        QTest::newRow("ctrl+end") << QPoint(5, 5) << keys(Qt::Key_End, Qt::ControlModifier)
+                                  << QPoint(9, 9) << QRect(9, 9, 9, 9);
+        QTest::newRow("shift+right twice extends")
+            << QPoint(2, 2) << keys(Qt::Key_Right, Qt::ShiftModifier, 2) << QPoint(4, 2)
+            << QRect(2, 2, 4, 2);
+        QTest::newRow("shift+up extends upwards")
+            << QPoint(3, 4) << keys(Qt::Key_Up, Qt::ShiftModifier, 2) << QPoint(3, 2)
+            << QRect(3, 2, 3, 4);
+    }
+
+    void navigation() {
+        QFETCH(QPoint, start);
+        QFETCH(QTestEventList, keys);
+        QFETCH(QPoint, current);
+        QFETCH(QRect, selection);
+        grid_->SetColCount(10);
+        grid_->SetRowCount(10);
+        grid_->Store().MoveCurrent(start.x(), start.y(), false);
+
+        keys.simulate(Focused());
+
+        QCOMPARE(QPoint(grid_->Col(), grid_->Row()), current);
+        const GridRect s = grid_->Store().Selection();
+        QCOMPARE(QRect(s.left, s.top, s.right, s.bottom), selection);
+        QVERIFY(!grid_->EditorMode());
+    }
+
+    void enterAndF2OpenEditorWithoutTyping() {
+        grid_->SetCells(1, 1, "77");
+        QTest::keyClick(Focused(), Qt::Key_Return);
+        QVERIFY(grid_->EditorMode());
+        QCOMPARE(grid_->InplaceEditor()->selectedText(), QStringLiteral("77"));
+        QTest::keyClick(Focused(), Qt::Key_Return);
+        QVERIFY(!grid_->EditorMode());
+        QTest::keyClick(Focused(), Qt::Key_F2);
+        QVERIFY(grid_->EditorMode());
+        QCOMPARE(Cell(1, 1), "77");
+    }
+
+    void tabLeavesGrid_data() {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("editor closed") << false;
+        QTest::newRow("editor open") << true;
+    }
+
+    void tabLeavesGrid() {
+        QFETCH(bool, editing);
+        grid_->SetEditorMode(editing);
+        QCOMPARE(grid_->EditorMode(), editing);
+
+        QTest::keyClick(Focused(), Qt::Key_Tab);
+
+        QTRY_VERIFY(next_->hasFocus());
+        QCOMPARE(grid_->Col(), 1);
+        QCOMPARE(grid_->Row(), 1);
+    }
+
+    void mouseSelection_data() {
+        QTest::addColumn<QPoint>("pressCell");
+        QTest::addColumn<QPoint>("releaseCell");
+        QTest::addColumn<QPoint>("current");
+        QTest::addColumn<QRect>("selection");  // left, top, right, bottom
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("click") << QPoint(3, 2) << QPoint(3, 2) << QPoint(3, 2) << QRect(3, 2, 3, 2)
+                               << 1;
+        QTest::newRow("drag down right")
+            << QPoint(2, 1) << QPoint(4, 3) << QPoint(4, 3) << QRect(2, 1, 4, 3) << 1;
+        QTest::newRow("drag up left")
+            << QPoint(4, 3) << QPoint(2, 2) << QPoint(2, 2) << QRect(2, 2, 4, 3) << 1;
+        QTest::newRow("drag onto fixed column stops at first ordinary")
+            << QPoint(3, 3) << QPoint(0, 3) << QPoint(1, 3) << QRect(1, 3, 3, 3) << 1;
+        QTest::newRow("fixed row does nothing")
+            << QPoint(2, 0) << QPoint(2, 0) << QPoint(1, 1) << QRect(1, 1, 1, 1) << 0;
+        QTest::newRow("fixed column does nothing")
+            << QPoint(0, 3) << QPoint(0, 3) << QPoint(1, 1) << QRect(1, 1, 1, 1) << 0;
+    }
+
+    void mouseSelection() {
+        QFETCH(QPoint, pressCell);
+        QFETCH(QPoint, releaseCell);
+        QFETCH(QPoint, current);
+        QFETCH(QRect, selection);
+        QFETCH(int, clicks);
+        grid_->SetColCount(6);
+        grid_->SetRowCount(6);
+        int clicked = 0;
+        grid_->OnClick = [&](vcl::TObject* sender) {
+            QCOMPARE(sender, grid_);
+            ++clicked;
+        };
+        QWidget* view = grid_->viewport();
+        const QPoint from = grid_->CellRect(pressCell.x(), pressCell.y()).center();
+        const QPoint to = grid_->CellRect(releaseCell.x(), releaseCell.y()).center();
+
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        QTest::mouseMove(view, (from + to) / 2);
+        QTest::mouseMove(view, to);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+
+        QCOMPARE(QPoint(grid_->Col(), grid_->Row()), current);
+        const GridRect s = grid_->Store().Selection();
+        QCOMPARE(QRect(s.left, s.top, s.right, s.bottom), selection);
+        QCOMPARE(clicked, clicks);
+        QVERIFY(!grid_->EditorMode());
+    }
+
+    void doubleClickOpensEditor() {
+        grid_->SetCells(2, 2, "5");
+        const QPoint at = grid_->CellRect(2, 2).center();
+        QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(grid_->EditorMode());
+        QCOMPARE(grid_->InplaceEditor()->geometry(), grid_->CellRect(2, 2));
+        QTest::keyClicks(Focused(), QStringLiteral("8"));
+        QCOMPARE(Cell(2, 2), "8");
+    }
+
+    void farCellIsScrolledIntoViewWithFixedPartInPlace() {
+        QVERIFY(!grid_->horizontalScrollBar()->isVisible());  // 4 x 4 fits
+        Fill(2001, 2001);
+        // Both scroll bars appear once the cells outgrow the control.
+        QTRY_VERIFY(grid_->horizontalScrollBar()->isVisible());
+        QTRY_VERIFY(grid_->verticalScrollBar()->isVisible());
+
+        QTest::keyClick(Focused(), Qt::Key_End, Qt::ControlModifier);
+
+        QCOMPARE(grid_->Col(), 2000);
+        QCOMPARE(grid_->Row(), 2000);
+        const QRect current = grid_->CellRect(2000, 2000);
+        QVERIFY(!current.isEmpty());
+        QVERIFY(grid_->viewport()->rect().contains(current));
+        QVERIFY(grid_->CellRect(1, 1).isEmpty());
+        // The headers of the far cell stay at the top and left edges.
+        QCOMPARE(grid_->CellRect(2000, 0), QRect(current.left(), 0, 64, 24));
+        QCOMPARE(grid_->CellRect(0, 2000), QRect(0, current.top(), 64, 24));
+        const QImage image = Render();
+        QCOMPARE(image.pixelColor(QPoint(current.left() + 40, 12)),
+                 QColor(TStringGrid::kFixedColor));
+        QCOMPARE(image.pixelColor(QPoint(32, current.top() + 18)),
+                 QColor(TStringGrid::kFixedColor));
+
+        // Typing there edits the far cell.
+        QTest::keyClicks(Focused(), QStringLiteral("3"));
+        QCOMPARE(Cell(2000, 2000), "3");
+    }
+
+    void scrollBarMovesWholeCellsAndKeepsFixedPart() {
+        Fill(2001, 2001);
+        grid_->horizontalScrollBar()->setValue(100);
+        grid_->verticalScrollBar()->setValue(500);
+
+        QCOMPARE(grid_->LeftCol(), 101);
+        QCOMPARE(grid_->TopRow(), 501);
+        QCOMPARE(grid_->CellRect(101, 501), QRect(65, 25, 64, 24));
+        QCOMPARE(grid_->CellRect(0, 0), QRect(0, 0, 64, 24));
+        QCOMPARE(grid_->CellRect(0, 501), QRect(0, 25, 64, 24));
+        QVERIFY(grid_->CellRect(50, 501).isEmpty());
+        // The current cell stays where it was.
+        QCOMPARE(grid_->Col(), 1);
+        QCOMPARE(grid_->Row(), 1);
+    }
+
+    void paintsOnlyCellsInViewAndNotCellUnderEditor() {
+        Fill(2001, 2001);
+        std::set<std::pair<int, int>> drawn;
+        grid_->OnDrawCell = [&](vcl::TObject*, int col, int row, const vcl::TRect& rect,
+                                vcl::TGridDrawState state) {
+            drawn.emplace(col, row);
+            const bool fixed = col == 0 || row == 0;
+            if (fixed != ((state & vcl::gdFixed) != 0)) QFAIL("fixed state");
+            const QRect expected = grid_->CellRect(col, row);
+            if (rect.left != expected.left() || rect.top != expected.top() ||
+                rect.right != expected.right() + 1 || rect.bottom != expected.bottom() + 1) {
+                QFAIL("rectangle");
+            }
+        };
+        grid_->SetEditorMode(true);
+        drawn.clear();
+
+        Render();
+
+        const auto view = grid_->VisibleRange();
+        const auto cols = view.lastCol - view.leftCol + 2;  // the fixed column too
+        const auto rows = view.lastRow - view.topRow + 2;
+        QCOMPARE(static_cast<int>(drawn.size()), cols * rows - 1);
+        QVERIFY(!drawn.contains({1, 1}));
+        QVERIFY(drawn.contains({0, 0}));
+        QVERIFY(drawn.contains({view.lastCol, view.lastRow}));
+        QVERIFY(!drawn.contains({view.lastCol + 1, 1}));
+    }
+
+    void cellColours() {
+        grid_->SetColCount(6);
+        grid_->SetRowCount(6);
+        grid_->Store().MoveCurrent(4, 3, false);
+        grid_->Store().MoveCurrent(2, 2, true);  // selection 2..4 x 2..3, current (2, 2)
+        const QImage image = Render();
+        const auto colourAt = [&](int col, int row) {
+            return image.pixelColor(grid_->CellRect(col, row).topLeft() + QPoint(40, 15));
+        };
+        const QColor highlight = grid_->palette().color(QPalette::Highlight);
+        QCOMPARE(colourAt(0, 0), QColor(TStringGrid::kFixedColor));
+        QCOMPARE(colourAt(3, 0), QColor(TStringGrid::kFixedColor));
+        QCOMPARE(colourAt(0, 4), QColor(TStringGrid::kFixedColor));
+        QCOMPARE(colourAt(5, 5), QColor(TStringGrid::kCellColor));
+        QCOMPARE(colourAt(4, 3), highlight);
+        QCOMPARE(colourAt(2, 2), QColor(TStringGrid::kCellColor));  // current while focused
+
+        next_->setFocus();
+        QTRY_VERIFY(!grid_->GridFocused());
+        QCOMPARE(Render().pixelColor(grid_->CellRect(2, 2).topLeft() + QPoint(40, 15)), highlight);
+    }
+
+    void shrinkingWhileEditingClosesEditorAndKeepsText() {
+        grid_->SetColCount(6);
+        grid_->SetRowCount(6);
+        grid_->Store().MoveCurrent(4, 4, false);
+        QTest::keyClicks(Focused(), QStringLiteral("77"));
+        QVERIFY(grid_->EditorMode());
+
+        grid_->SetColCount(3);
+        grid_->SetRowCount(3);
+
+        QVERIFY(!grid_->EditorMode());
+        QVERIFY(!grid_->InplaceEditor()->isVisible());
+        QCOMPARE(grid_->Col(), 2);
+        QCOMPARE(grid_->Row(), 2);
+        QCOMPARE(Cell(4, 4), "77");
+        QTest::keyClicks(Focused(), QStringLiteral("5"));
+        QCOMPARE(Cell(2, 2), "5");
+        grid_->SetColCount(6);
+        grid_->SetRowCount(6);
+        QCOMPARE(Cell(4, 4), "77");
+    }
+
+    void writingEditedCellUpdatesEditor() {
+        QTest::keyClicks(Focused(), QStringLiteral("1"));
+        grid_->SetCells(1, 1, "250");
+        QCOMPARE(grid_->InplaceEditor()->text(), QStringLiteral("250"));
+        QTest::keyClick(Focused(), Qt::Key_Escape);
+        QCOMPARE(Cell(1, 1), "");
+    }
+
+    void failingHandlerIsReportedAndGridGoesOn() {
+        std::vector<std::string> reported;
+        vcl::SetExceptionHandler(
+            [&](const std::exception& error) { reported.emplace_back(error.what()); });
+        grid_->OnKeyPress = [](vcl::TObject*, Char&) { throw std::runtime_error("broken"); };
+
+        QTest::keyClicks(Focused(), QStringLiteral("4"));
+        vcl::SetExceptionHandler({});
+
+        QCOMPARE(reported, std::vector<std::string>{"broken"});
+        QCOMPARE(Cell(1, 1), "4");
+    }
+
+    void fixedCellsAreNeverEdited() {
+        grid_->SetColCount(1);  // the fixed column goes, the current cell moves to column 0
+        QCOMPARE(grid_->Store().FixedCols(), 0);
+        QTest::keyClicks(Focused(), QStringLiteral("6"));
+        QCOMPARE(Cell(0, 1), "6");
+
+        grid_->SetColCount(4);
+        grid_->SetRowCount(4);
+        grid_->SetCells(0, 0, "corner");
+        QTest::mouseDClick(grid_->viewport(), Qt::LeftButton, {}, grid_->CellRect(0, 0).center());
+        QCOMPARE(Cell(0, 0), "corner");
+    }
+
+    void accessibleTable() {
+        grid_->SetColCount(5);
+        grid_->SetRowCount(4);
+        grid_->SetCells(2, 0, "2");
+        grid_->SetCells(0, 3, "3");
+        grid_->SetCells(2, 3, "17");
+        grid_->Store().MoveCurrent(2, 3, false);
+
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid_);
+        QVERIFY(table != nullptr);
+        QCOMPARE(table->role(), QAccessible::Table);
+        QAccessibleTableInterface* tableIface = table->tableInterface();
+        QVERIFY(tableIface != nullptr);
+        QCOMPARE(tableIface->columnCount(), 5);
+        QCOMPARE(tableIface->rowCount(), 4);
+        QCOMPARE(table->childCount(), 20);
+        QCOMPARE(tableIface->columnDescription(2), QStringLiteral("2"));
+        QCOMPARE(tableIface->rowDescription(3), QStringLiteral("3"));
+
+        QAccessibleInterface* cell = tableIface->cellAt(3, 2);
+        QVERIFY(cell != nullptr);
+        QCOMPARE(cell->text(QAccessible::Name), QStringLiteral("17"));
+        QCOMPARE(cell->role(), QAccessible::Cell);
+        QCOMPARE(table->indexOfChild(cell), 17);
+        QCOMPARE(table->child(17), cell);
+        QCOMPARE(table->focusChild(), cell);
+        QVERIFY(cell->state().focused);
+        QVERIFY(cell->state().selected);
+        QCOMPARE(cell->parent(), table);
+        const auto headers = cell->tableCellInterface()->columnHeaderCells();
+        QCOMPARE(headers.size(), 1);
+        QCOMPARE(headers.first()->role(), QAccessible::ColumnHeader);
+        QCOMPARE(headers.first()->text(QAccessible::Name), QStringLiteral("2"));
+        QCOMPARE(cell->tableCellInterface()->rowHeaderCells().first()->text(QAccessible::Name),
+                 QStringLiteral("3"));
+        const QRect onScreen(grid_->viewport()->mapToGlobal(grid_->CellRect(2, 3).topLeft()),
+                             QSize(64, 24));
+        QCOMPARE(cell->rect(), onScreen);
+        QCOMPARE(table->childAt(onScreen.center().x(), onScreen.center().y()), cell);
+
+        // Typed text is what the tools read; a shrunk table no longer has the cell.
+        QTest::keyClicks(Focused(), QStringLiteral("9"));
+        QCOMPARE(cell->text(QAccessible::Value), QStringLiteral("9"));
+        grid_->SetRowCount(3);
+        QCOMPARE(tableIface->rowCount(), 3);
+        QVERIFY(!cell->isValid());
+        QVERIFY(tableIface->cellAt(3, 2) == nullptr);
+    }
+
+  private:
+    QWidget* Focused() const {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr ? focus : grid_;
+    }
+    std::string Cell(int col, int row) const { return std::string(grid_->Cells(col, row)); }
+    void Fill(int cols, int rows) {
+        grid_->SetColCount(cols);
+        grid_->SetRowCount(rows);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) grid_->SetCells(c, r, std::to_string(c + r));
+        }
+    }
+    QImage Render() const {
+        QImage image(grid_->viewport()->size(), QImage::Format_RGB32);
+        grid_->viewport()->render(&image);
+        return image;
+    }
+
+    std::unique_ptr<QWidget> window_;
+    TStringGrid* grid_ = nullptr;
+    QLineEdit* next_ = nullptr;
+};
+
+ROUTEFINDER_QTEST_MAIN(StringGridTest)
+#include "string_grid_test.moc"
