@@ -1,0 +1,86 @@
+// One full repaint of the grid's screen, for a small table and for a filled 2001 x 2001 one at
+// its top-left and bottom-right corners: the cost must not grow with the table.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <memory>
+#include <string>
+
+#include "platform/vcl/string_grid.h"
+
+namespace {
+
+struct GridWindow {
+    QWidget window;
+    vcl::TStringGrid* grid = nullptr;
+    QImage image;
+
+    explicit GridWindow(int size) {
+        window.resize(873, 450);
+        grid = new vcl::TStringGrid(&window);
+        grid->setGeometry(16, 56, 841, 289);
+        grid->SetColCount(size);
+        grid->SetRowCount(size);
+        for (int r = 0; r < size; ++r) {
+            for (int c = 0; c < size; ++c) grid->SetCells(c, r, std::to_string((c * 7 + r) % 1000));
+        }
+        window.show();
+        QApplication::processEvents();
+        image = QImage(grid->viewport()->size(), QImage::Format_RGB32);
+    }
+};
+
+GridWindow& Window(int size) {
+    static std::unique_ptr<GridWindow> small;
+    static std::unique_ptr<GridWindow> large;
+    auto& slot = size < 100 ? small : large;
+    if (!slot) slot = std::make_unique<GridWindow>(size);
+    return *slot;
+}
+
+void BM_RepaintScreen(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const bool bottomRight = state.range(1) != 0;
+    auto& w = Window(size);
+    auto* h = w.grid->horizontalScrollBar();
+    auto* v = w.grid->verticalScrollBar();
+    h->setValue(bottomRight ? h->maximum() : 0);
+    v->setValue(bottomRight ? v->maximum() : 0);
+    for (auto _ : state) {
+        w.grid->viewport()->render(&w.image);
+        benchmark::DoNotOptimize(w.image.constBits());
+    }
+    state.SetLabel(bottomRight ? "bottom-right" : "top-left");
+}
+BENCHMARK(BM_RepaintScreen)
+    ->Args({5, 0})
+    ->Args({2001, 0})
+    ->Args({2001, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Scrolling one row down and repainting, as a held arrow key or the wheel does.
+void BM_ScrollOneRowAndRepaint(benchmark::State& state) {
+    auto& w = Window(2001);
+    auto* v = w.grid->verticalScrollBar();
+    v->setValue(0);
+    for (auto _ : state) {
+        v->setValue(v->value() + 1 > v->maximum() ? 0 : v->value() + 1);
+        w.grid->viewport()->render(&w.image);
+        benchmark::DoNotOptimize(w.image.constBits());
+    }
+}
+BENCHMARK(BM_ScrollOneRowAndRepaint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
