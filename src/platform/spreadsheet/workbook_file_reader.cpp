@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fstream>
 #include <orcus/orcus_ods.hpp>
-#include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <orcus/zip_archive.hpp>
 #include <orcus/zip_archive_stream.hpp>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "platform/automation/hresult.h"
+#include "platform/spreadsheet/ooxml_reader.h"
 
 namespace spreadsheet {
 namespace {
@@ -188,12 +188,60 @@ class SheetImport final : public iface::import_sheet {
     FormulaImport formula_;
 };
 
+// Cell references in "A1" form ("$B$7", "Sheet!C3" too), which the file reader asks about for
+// every cell it places.
+class ReferenceResolver final : public iface::import_reference_resolver {
+  public:
+    orcus::spreadsheet::src_address_t resolve_address(std::string_view address) override {
+        if (const auto bang = address.rfind('!'); bang != std::string_view::npos) {
+            address.remove_prefix(bang + 1);
+        }
+        orcus::spreadsheet::src_address_t result{0, 0, 0};
+        std::size_t i = 0;
+        if (i < address.size() && address[i] == '$') ++i;
+        col_t column = 0;
+        const std::size_t lettersFrom = i;
+        for (; i < address.size(); ++i) {
+            char c = address[i];
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (c < 'A' || c > 'Z' || column > kMaxColumns) break;
+            column = column * 26 + (c - 'A' + 1);
+        }
+        if (i < address.size() && address[i] == '$') ++i;
+        row_t row = 0;
+        const std::size_t digitsFrom = i;
+        for (; i < address.size() && address[i] >= '0' && address[i] <= '9' && row <= kMaxRows;
+             ++i) {
+            row = row * 10 + (address[i] - '0');
+        }
+        if (i == lettersFrom || i == digitsFrom || i != address.size() || row < 1 || column < 1 ||
+            row > kMaxRows || column > kMaxColumns) {
+            throw ReadFailure("неверная ссылка на ячейку «" + std::string(address) + "»");
+        }
+        result.row = row - 1;
+        result.column = column - 1;
+        return result;
+    }
+    orcus::spreadsheet::src_range_t resolve_range(std::string_view range) override {
+        const auto colon = range.find(':');
+        if (colon == std::string_view::npos) {
+            const auto cell = resolve_address(range);
+            return {cell, cell};
+        }
+        return {resolve_address(range.substr(0, colon)), resolve_address(range.substr(colon + 1))};
+    }
+};
+
 // Streams the cells that the file reader finds straight into our sheets.
 class WorkbookImport final : public iface::import_factory {
   public:
     explicit WorkbookImport(Workbook& book) : book_(book), strings_(*book.Strings()) {}
 
     iface::import_shared_strings* get_shared_strings() override { return &strings_; }
+    iface::import_reference_resolver* get_reference_resolver(
+        orcus::spreadsheet::formula_ref_context_t) override {
+        return &resolver_;
+    }
 
     iface::import_sheet* append_sheet(orcus::spreadsheet::sheet_t, std::string_view name) override {
         Sheet& sheet = book_.AddSheet(std::string(name));
@@ -214,6 +262,7 @@ class WorkbookImport final : public iface::import_factory {
   private:
     Workbook& book_;
     SharedStringsImport strings_;
+    ReferenceResolver resolver_;
     std::vector<std::unique_ptr<SheetImport>> sheets_;
 };
 
@@ -235,8 +284,10 @@ ZipContent LookIntoZip(const std::filesystem::path& file) {
         }
         std::vector<unsigned char> data;
         if (archive.read_file_entry("mimetype", data)) {
-            content.odsMimeType = std::string_view(reinterpret_cast<const char*>(data.data()),
-                                                   data.size()) == kOdsMimeType;
+            // The reader hands the entry back with a terminating zero.
+            std::string_view mimeType(reinterpret_cast<const char*>(data.data()), data.size());
+            while (!mimeType.empty() && mimeType.back() == '\0') mimeType.remove_suffix(1);
+            content.odsMimeType = mimeType == kOdsMimeType;
         }
         data.clear();
         if (content.odsMimeType && archive.read_file_entry("META-INF/manifest.xml", data)) {
@@ -250,17 +301,12 @@ ZipContent LookIntoZip(const std::filesystem::path& file) {
     return content;
 }
 
-std::shared_ptr<Workbook> ReadWithOrcus(const std::filesystem::path& file, bool xlsx) {
+std::shared_ptr<Workbook> ReadOpenDocument(const std::filesystem::path& file) {
     auto book = std::make_shared<Workbook>(file.filename().string());
     WorkbookImport import(*book);
     try {
-        if (xlsx) {
-            orcus::orcus_xlsx reader(&import);
-            reader.read_file(file.string());
-        } else {
-            orcus::orcus_ods reader(&import);
-            reader.read_file(file.string());
-        }
+        orcus::orcus_ods reader(&import);
+        reader.read_file(file.string());
     } catch (const std::exception& failure) {
         throw ReadFailure(std::string("файл повреждён (") + failure.what() + ")");
     }
@@ -380,11 +426,11 @@ std::shared_ptr<Workbook> ReadWorkbookFile(const std::filesystem::path& file) {
         std::shared_ptr<Workbook> book;
         switch (Detect(file)) {
             case WorkbookFormat::OfficeOpenXml:
-                book = ReadWithOrcus(file, true);
+                book = ReadOfficeOpenXml(file);
                 break;
             case WorkbookFormat::OpenDocument:
                 if (LookIntoZip(file).encrypted) throw ReadFailure("книга защищена паролем");
-                book = ReadWithOrcus(file, false);
+                book = ReadOpenDocument(file);
                 break;
             case WorkbookFormat::BinaryXls:
                 book = ReadWithFreeXl(file);
@@ -397,6 +443,8 @@ std::shared_ptr<Workbook> ReadWorkbookFile(const std::filesystem::path& file) {
         book->SetFile(file);
         return book;
     } catch (const ReadFailure& failure) {
+        Fail(file, failure.what());
+    } catch (const WorkbookReadError& failure) {
         Fail(file, failure.what());
     } catch (const std::bad_alloc&) {
         Fail(file, "книга не помещается в памяти");

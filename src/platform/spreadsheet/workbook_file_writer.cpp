@@ -120,6 +120,8 @@ void WriteSheet(lxw_workbook* file, const Sheet& sheet) {
 void WriteFile(const Workbook& book, const std::string& path, const std::filesystem::path& folder) {
     std::string tmpdir = folder.string();
     lxw_workbook_options options{};
+    // Streamed row by row: texts go inline into their cells, and a large table never sits in
+    // memory twice.
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tmpdir.data();
     options.use_zip64 = LXW_TRUE;
@@ -131,12 +133,13 @@ void WriteFile(const Workbook& book, const std::string& path, const std::filesys
         workbook_close(file);
         throw;
     }
+    errno = 0;
     const lxw_error error = workbook_close(file);
     if (error != LXW_NO_ERROR) {
-        throw SaveFailure(error == LXW_ERROR_CREATING_XLSX_FILE ||
-                                  error == LXW_ERROR_CREATING_TMPFILE
-                              ? ReasonOf(errno)
-                              : std::string(lxw_strerror(error)));
+        const bool fileError =
+            error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE;
+        throw SaveFailure(fileError && errno != 0 ? ReasonOf(errno)
+                                                  : std::string(lxw_strerror(error)));
     }
 }
 

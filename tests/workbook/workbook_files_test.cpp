@@ -1,0 +1,244 @@
+// The workbook routines against the real spreadsheet application and real files: what the
+// program saves loads back, workbooks made by other programs load, and a reader that is not ours
+// opens what we save.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/automation/com.h"
+#include "platform/spreadsheet/spreadsheet_application.h"
+#include "platform/spreadsheet/temporary_folder.h"
+#include "platform/vcl/string_grid_store.h"
+#include "route/route_search.h"
+#include "workbook/load_grid_from_workbook.h"
+#include "workbook/save_grid_to_workbook.h"
+
+namespace {
+
+using spreadsheet_test::FixturesFolder;
+using spreadsheet_test::TemporaryFolder;
+
+// A 5 x 5 table as the set-up leaves it for four bases, with lengths typed in, one with a
+// leading zero that must come back as typed.
+void FillFourBaseTable(vcl::StringGridStore& grid) {
+    grid.SetColCount(5);
+    grid.SetRowCount(5);
+    for (int b = 1; b <= 4; ++b) {
+        grid.SetCells(b, 0, std::to_string(b));
+        grid.SetCells(0, b, std::to_string(b));
+    }
+    for (int r = 1; r <= 4; ++r) {
+        for (int c = 1; c <= 4; ++c) grid.SetCells(c, r, c <= r ? "0" : std::to_string(r * 10 + c));
+    }
+    grid.SetCells(3, 1, "05");
+}
+
+std::vector<std::vector<std::string>> CellsOf(const vcl::StringGridStore& grid, int cols,
+                                              int rows) {
+    std::vector<std::vector<std::string>> cells(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) cells[static_cast<size_t>(r)].emplace_back(grid.Cells(c, r));
+    }
+    return cells;
+}
+
+class WorkbookFilesTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(automation::Succeeded(automation::CoInitialize()));
+        spreadsheet::RegisterSpreadsheetApplication();
+    }
+    void TearDown() override {
+        automation::UnregisterClass(spreadsheet::kProgId);
+        automation::CoUninitialize();
+    }
+};
+
+TEST_F(WorkbookFilesTest, SavedTableLoadsBackWithTwoMoreRowsAndEveryTextAsTyped) {
+    TemporaryFolder folder;
+    const std::string file = (folder.Path() / "MyExcelFile.xls").string();
+    vcl::StringGridStore saved;
+    FillFourBaseTable(saved);
+    ASSERT_TRUE(SaveGridToWorkbook(saved, file));
+    EXPECT_EQ(folder.Files(), std::vector<std::string>{"MyExcelFile.xls"});
+
+    vcl::StringGridStore loaded;
+    ASSERT_TRUE(LoadGridFromWorkbook(loaded, file));
+    EXPECT_EQ(loaded.ColCount(), 5);
+    EXPECT_EQ(loaded.RowCount(), 7);
+    EXPECT_EQ(CellsOf(loaded, 5, 5), CellsOf(saved, 5, 5));
+}
+
+// The program's own names: "c:\..." to save and "C:\..." to load, both in the home folder.
+TEST_F(WorkbookFilesTest, DriveCPathsMeetInTheHomeFolder) {
+    TemporaryFolder folder;
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    setenv("HOME", folder.Path().c_str(), 1);
+    vcl::StringGridStore saved;
+    FillFourBaseTable(saved);
+    const bool savedOk = SaveGridToWorkbook(saved, "c:\\MyExcelFile.xls");
+    vcl::StringGridStore loaded;
+    const bool loadedOk = savedOk && LoadGridFromWorkbook(loaded, "C:\\MyExcelFile.xls");
+    setenv("HOME", home.c_str(), 1);
+
+    ASSERT_TRUE(savedOk);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "MyExcelFile.xls"));
+    ASSERT_TRUE(loadedOk);
+    EXPECT_EQ(CellsOf(loaded, 5, 5), CellsOf(saved, 5, 5));
+}
+
+TEST_F(WorkbookFilesTest, FailedSaveReturnsFalseWithTheFileAndTheReason) {
+    vcl::StringGridStore grid;
+    FillFourBaseTable(grid);
+    std::string failure;
+    EXPECT_FALSE(SaveGridToWorkbook(grid, "D:\\MyExcelFile.xls", &failure));
+    EXPECT_NE(failure.find("«D:\\MyExcelFile.xls» недоступен"), std::string::npos) << failure;
+
+    TemporaryFolder folder;
+    const std::string missing = (folder.Path() / "no-folder" / "MyExcelFile.xls").string();
+    EXPECT_FALSE(SaveGridToWorkbook(grid, missing, &failure));
+    EXPECT_NE(failure.find("«" + missing + "»: папка не существует"), std::string::npos) << failure;
+    EXPECT_TRUE(folder.Files().empty());
+}
+
+// route4 in the three formats: the same 5 x 5 table, and the route 1->3->4 through it.
+class Route4FixtureTest : public WorkbookFilesTest,
+                          public testing::WithParamInterface<std::string> {};
+
+TEST_P(Route4FixtureTest, LoadsTheTableAndTheRouteIsFound) {
+    vcl::StringGridStore grid;
+    ASSERT_TRUE(LoadGridFromWorkbook(grid, (FixturesFolder() / GetParam()).string()));
+    EXPECT_EQ(grid.ColCount(), 5);
+    EXPECT_EQ(grid.RowCount(), 7);
+    // Headers as numbers come back as plain decimal text; the corner is empty.
+    EXPECT_EQ(grid.Cells(0, 0), "");
+    for (int b = 1; b <= 4; ++b) {
+        EXPECT_EQ(grid.Cells(b, 0), std::to_string(b));
+        EXPECT_EQ(grid.Cells(0, b), std::to_string(b));
+        for (int c = 1; c <= b; ++c) EXPECT_EQ(grid.Cells(c, b), "0") << c << "," << b;
+    }
+    std::string route;
+    EXPECT_EQ(route::FindRoute(grid, 4, route), std::nullopt);
+    EXPECT_EQ(route, "1->3->4");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Route4FixtureTest,
+                         testing::Values("route4.xlsx", "route4.xls", "route4.ods"),
+                         [](const auto& param) {
+                             std::string name = param.param;
+                             name[name.find('.')] = '_';
+                             return name;
+                         });
+
+TEST_F(WorkbookFilesTest, TextCellsComeBackExactlyAsStored) {
+    vcl::StringGridStore grid;
+    ASSERT_TRUE(LoadGridFromWorkbook(grid, (FixturesFolder() / "text-cells.xlsx").string()));
+    EXPECT_EQ(grid.ColCount(), 4);
+    EXPECT_EQ(grid.RowCount(), 6);
+    EXPECT_EQ(grid.Cells(2, 1), "05");
+    EXPECT_EQ(grid.Cells(3, 1), "00");
+    EXPECT_EQ(grid.Cells(3, 2), "7");
+}
+
+TEST_F(WorkbookFilesTest, OnlyTheFirstOfTwoSheetsIsRead) {
+    vcl::StringGridStore grid;
+    ASSERT_TRUE(LoadGridFromWorkbook(grid, (FixturesFolder() / "two-sheets.xlsx").string()));
+    EXPECT_EQ(grid.ColCount(), 4);
+    EXPECT_EQ(grid.RowCount(), 6);
+    EXPECT_EQ(grid.Cells(2, 1), "4");
+    EXPECT_EQ(grid.Cells(3, 1), "4");
+    EXPECT_EQ(grid.Cells(3, 2), "1");
+    std::string route;
+    EXPECT_EQ(route::FindRoute(grid, 3, route), std::nullopt);
+    EXPECT_EQ(route, "1->3");
+}
+
+TEST_F(WorkbookFilesTest, ASingleCellWorkbookLoads) {
+    vcl::StringGridStore grid;
+    ASSERT_TRUE(LoadGridFromWorkbook(grid, (FixturesFolder() / "single-cell.xlsx").string()));
+    EXPECT_EQ(grid.ColCount(), 1);
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.Cells(0, 0), "7");
+}
+
+TEST_F(WorkbookFilesTest, EncryptedWorkbookFailsWithAClearMessageAndTheTableKept) {
+    vcl::StringGridStore grid;
+    FillFourBaseTable(grid);
+    const auto before = CellsOf(grid, 5, 5);
+    const std::string file = (FixturesFolder() / "encrypted.ods").string();
+    try {
+        LoadGridFromWorkbook(grid, file);
+        ADD_FAILURE() << "the encrypted workbook loaded";
+    } catch (const std::exception& failure) {
+        EXPECT_NE(std::string(failure.what()).find("«" + file + "»: книга защищена паролем"),
+                  std::string::npos)
+            << failure.what();
+    }
+    EXPECT_EQ(grid.ColCount(), 5);
+    EXPECT_EQ(grid.RowCount(), 5);
+    EXPECT_EQ(CellsOf(grid, 5, 5), before);
+}
+
+// The Debian interpreter, where python3-openpyxl installs, before whatever else is on the path.
+std::string PythonWithOpenpyxl() {
+    for (const std::string python : {"/usr/bin/python3", "python3"}) {
+        const std::string probe = python + " -c 'import openpyxl' >/dev/null 2>&1";
+        if (std::system(probe.c_str()) == 0) return python;
+    }
+    return "";
+}
+
+std::string RunCommand(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer{};
+        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+            output.append(buffer.data(), got);
+        }
+        pclose(pipe);
+    }
+    return output;
+}
+
+TEST_F(WorkbookFilesTest, AnotherReaderSeesTheSheetNameAndNumbersAsNumbers) {
+    const std::string python = PythonWithOpenpyxl();
+    if (python.empty()) GTEST_SKIP() << "python3-openpyxl is not installed";
+
+    TemporaryFolder folder;
+    vcl::StringGridStore grid;
+    FillFourBaseTable(grid);
+    grid.SetCells(4, 4, "abc");
+    ASSERT_TRUE(SaveGridToWorkbook(grid, (folder.Path() / "MyExcelFile.xls").string()));
+    // The reader goes by the extension; it gets a copy under the name of what the file is.
+    std::filesystem::copy_file(folder.Path() / "MyExcelFile.xls", folder.Path() / "copy.xlsx");
+
+    const std::string script =
+        "import openpyxl, sys\n"
+        "book = openpyxl.load_workbook(sys.argv[1])\n"
+        "print('|'.join(book.sheetnames))\n"
+        "for row in book.worksheets[0].iter_rows(values_only=True):\n"
+        "    print(' '.join(type(v).__name__ + ':' + str(v) for v in row))\n";
+    const std::string output = RunCommand(python + " -c \"" + script + "\" " +
+                                          (folder.Path() / "copy.xlsx").string() + " 2>&1");
+
+    std::string expected = "My Sheet Name\n";
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 5; ++c) {
+            const std::string text(grid.Cells(c, r));
+            const bool number = !text.empty() &&
+                                text.find_first_not_of("0123456789") == std::string::npos &&
+                                (text == "0" || text[0] != '0');
+            expected += (c > 0 ? " " : "");
+            expected += text.empty() ? "NoneType:None" : (number ? "int:" : "str:") + text;
+        }
+        expected += "\n";
+    }
+    EXPECT_EQ(output, expected);
+}
+
+}  // namespace
