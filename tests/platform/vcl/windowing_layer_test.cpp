@@ -1,0 +1,288 @@
+// The windowing layer on real widgets: the characters key presses deliver, the edit's key hook,
+// the application's title rule, its general error handler and main loop, the message boxes.
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <QtTest>
+#include <stdexcept>
+
+#include "app/modal_box.h"
+#include "platform/vcl/application.h"
+#include "platform/vcl/busy_cursor.h"
+#include "platform/vcl/button.h"
+#include "platform/vcl/edit.h"
+#include "platform/vcl/form.h"
+#include "platform/vcl/message_boxes.h"
+#include "qt_test_main.h"
+
+using testing_support::Dismiss;
+using testing_support::ModalBoxWatcher;
+
+Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
+
+class WindowingLayerTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void keyEventChar_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");
+        const auto none = Qt::KeyboardModifiers(Qt::NoModifier);
+        const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("digit") << int(Qt::Key_7) << none << "7" << int(u'7');
+        QTest::newRow("letter") << int(Qt::Key_A) << none << "a" << int(u'a');
+        QTest::newRow("capital") << int(Qt::Key_A) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                 << "A" << int(u'A');
+        QTest::newRow("cyrillic") << int(Qt::Key_unknown) << none << "ж" << int(u'ж');
+        QTest::newRow("space") << int(Qt::Key_Space) << none << " " << int(u' ');
+        QTest::newRow("minus") << int(Qt::Key_Minus) << none << "-" << int(u'-');
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << none << "\b" << 8;
+        QTest::newRow("return") << int(Qt::Key_Return) << none << "\r" << 13;
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << none << "\r" << 13;
+        QTest::newRow("escape") << int(Qt::Key_Escape) << none << "\x1b" << 27;
+        QTest::newRow("ctrl+a") << int(Qt::Key_A) << ctrl << "\x01" << 1;
+        QTest::newRow("ctrl+c") << int(Qt::Key_C) << ctrl << "\x03" << 3;
+        QTest::newRow("ctrl+v") << int(Qt::Key_V) << ctrl << "\x16" << 22;
+        QTest::newRow("ctrl+x") << int(Qt::Key_X) << ctrl << "\x18" << 24;
+        QTest::newRow("ctrl+z") << int(Qt::Key_Z) << ctrl << "\x1a" << 26;
+        QTest::newRow("ctrl+digit") << int(Qt::Key_5) << ctrl << "" << 0;
+        QTest::newRow("alt+letter")
+            << int(Qt::Key_F) << Qt::KeyboardModifiers(Qt::AltModifier) << "f" << 0;
+        QTest::newRow("arrow") << int(Qt::Key_Left) << none << "" << 0;
+        QTest::newRow("f2") << int(Qt::Key_F2) << none << "" << 0;
+        QTest::newRow("tab") << int(Qt::Key_Tab) << none << "\t" << 0;
+    }
+
+    void keyEventChar() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        const QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QCOMPARE(int(vcl::KeyEventChar(event)), expected);
+    }
+
+    // The hook sees each typed character first and may let it through, replace or discard it.
+    void editKeyHook() {
+        vcl::TEdit edit(nullptr);
+        QString seen;
+        edit.OnKeyPress = [&](vcl::TObject* sender, vcl::Char& key) {
+            QCOMPARE(sender, static_cast<QObject*>(&edit));
+            seen.append(QChar(key));
+            if (key == u'x') key = 0;
+            if (key == u'a') key = u'b';
+        };
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QTest::keyClicks(&edit, "1x2a");
+        QCOMPARE(edit.text(), QStringLiteral("12b"));
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QCOMPARE(seen, QStringLiteral("1x2a") + QChar(22) + QChar(8));
+        QCOMPARE(edit.text(), QStringLiteral("12"));
+        // Arrow keys deliver no character and move the cursor as usual.
+        QTest::keyClick(&edit, Qt::Key_Home);
+        QCOMPARE(edit.cursorPosition(), 0);
+        QCOMPARE(seen.size(), 6);
+    }
+
+    // Ctrl+V discarded by the hook pastes nothing; the context menu's paste is not filtered.
+    void editPasteOnlyByOtherRoutes() {
+        vcl::TEdit edit(nullptr);
+        edit.OnKeyPress = [](vcl::TObject*, vcl::Char& key) {
+            if (key < u'0' || key > u'9') key = 0;
+        };
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QApplication::clipboard()->setText(QStringLiteral("a-1"));
+        QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit.text(), QString());
+        edit.paste();
+        QCOMPARE(edit.text(), QStringLiteral("a-1"));
+    }
+
+    void textsCrossAsUtf8() {
+        vcl::TEdit edit(nullptr);
+        edit.SetText("Маршрут 1->2");
+        QCOMPARE(edit.text(), QStringLiteral("Маршрут 1->2"));
+        QCOMPARE(edit.Text(), std::string("Маршрут 1->2"));
+    }
+
+    void title_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << "/usr/bin/Project1"
+                               << "Project1";
+        QTest::newRow("upper case rest") << "/opt/ROUTE/PROJECT1"
+                                         << "Project1";
+        QTest::newRow("first letter as stored") << "/tmp/pROJECT1"
+                                                << "project1";
+        QTest::newRow("up to first stop") << "/x/My.Program.exe"
+                                          << "My";
+        QTest::newRow("cyrillic") << "/x/ПРОГРАММА.exe"
+                                  << "Программа";
+        QTest::newRow("leading stop") << "/x/.hidden"
+                                      << "";
+    }
+
+    void title() {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(vcl::TApplication::TitleFromPath(path), title);
+    }
+
+    // A failure in a handler becomes the error box; the button keeps working afterwards.
+    void failureInHandlerShowsErrorBox_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "Access denied"
+                                << "Access denied.";
+        QTest::newRow("exclamation") << "Готово!"
+                                     << "Готово!";
+        QTest::newRow("quote") << "'' is not a valid integer value"
+                               << "'' is not a valid integer value.";
+    }
+
+    void failureInHandlerShowsErrorBox() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        vcl::TApplication application;
+        application.Initialize();
+        vcl::TForm* form = nullptr;
+        application.CreateForm(form);
+        auto* button = new vcl::TButton(form);
+        int clicks = 0;
+        button->OnClick = [&](vcl::TObject*) {
+            ++clicks;
+            throw std::runtime_error(message.toStdString());
+        };
+        form->SetClientSize(200, 100);
+        button->SetBounds(10, 10, 80, 25);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+
+        for (const Dismiss how : {Dismiss::EnterKey, Dismiss::ClickOk}) {
+            ModalBoxWatcher watcher(how);
+            const auto box = watcher.Run([&] { QTest::mouseClick(button, Qt::LeftButton); });
+            QVERIFY(box.has_value());
+            QVERIFY(!watcher.DismissedByForce());
+            QCOMPARE(box->caption, QString::fromStdString(application.Title()));
+            QCOMPARE(box->icon, QMessageBox::Critical);
+            QCOMPARE(box->text, shown);
+        }
+        QCOMPARE(clicks, 2);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    void warningBoxIsOwnedAndCaptioned() {
+        vcl::TForm owner;
+        owner.show();
+        ModalBoxWatcher watcher(Dismiss::EscapeKey);
+        int result = 0;
+        const auto box = watcher.Run([&] {
+            result = vcl::MessageBoxA(&owner, "Заполните таблицу", "Внимание",
+                                      vcl::MB_OK | vcl::MB_ICONWARNING);
+        });
+        QVERIFY(box.has_value());
+        QVERIFY(!watcher.DismissedByForce());
+        QCOMPARE(result, vcl::IDOK);
+        QCOMPARE(box->caption, QStringLiteral("Внимание"));
+        QCOMPARE(box->icon, QMessageBox::Warning);
+        QCOMPARE(box->text, QStringLiteral("Заполните таблицу"));
+        QCOMPARE(box->owner, static_cast<QWidget*>(&owner));
+    }
+
+    void showMessageIsPlainAndTitled() {
+        vcl::TApplication application;
+        application.Initialize();
+        ModalBoxWatcher watcher(Dismiss::ClickOk);
+        const auto box = watcher.Run([] { vcl::ShowMessage("Готово!"); });
+        QVERIFY(box.has_value());
+        QCOMPARE(box->caption, QString::fromStdString(application.Title()));
+        QVERIFY(!box->caption.isEmpty());
+        QCOMPARE(box->icon, QMessageBox::NoIcon);
+        QCOMPARE(box->text, QStringLiteral("Готово!"));
+        QCOMPARE(box->owner, nullptr);
+    }
+
+    // The main loop ends when the main form closes, by Close() or by its close box, and not when
+    // another form closes.
+    void mainLoopEndsWithMainForm_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Close()") << false;
+        QTest::newRow("close box") << true;
+    }
+
+    void mainLoopEndsWithMainForm() {
+        QFETCH(bool, closeBox);
+        vcl::TApplication application;
+        application.Initialize();
+        vcl::TForm* main = nullptr;
+        vcl::TForm* other = nullptr;
+        application.CreateForm(main);
+        application.CreateForm(other);
+        QCOMPARE(application.MainForm(), main);
+        other->show();
+        bool otherClosedFirst = false;
+        QTimer::singleShot(50, other, [&] {
+            other->Close();
+            otherClosedFirst = main->isVisible();
+        });
+        QTimer::singleShot(100, main, [&] {
+            if (closeBox) {
+                QCloseEvent request;
+                QCoreApplication::sendEvent(main->windowHandle(), &request);
+            } else {
+                main->Close();
+            }
+        });
+        // A watchdog so that a loop that never ends fails instead of hanging.
+        bool watchdogFired = false;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, main, [&] {
+            watchdogFired = true;
+            main->hide();
+            QCoreApplication::exit(1);
+        });
+        watchdog.start(5000);
+        application.Run();
+        QVERIFY(!watchdogFired);
+        QVERIFY(otherClosedFirst);
+        QVERIFY(!main->isVisible());
+    }
+
+    void busyCursorWhileAlive() {
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        {
+            const vcl::BusyCursor busy;
+            QVERIFY(QApplication::overrideCursor() != nullptr);
+            QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void formHasFixedDialogBorder() {
+        vcl::TForm form;
+        form.SetClientSize(300, 120);
+        form.SetPosition(20, 30);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.ClientWidth(), 300);
+        QCOMPARE(form.ClientHeight(), 120);
+        QCOMPARE(form.minimumSize(), QSize(300, 120));
+        QCOMPARE(form.maximumSize(), QSize(300, 120));
+        const auto flags = form.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        form.resize(500, 400);
+        QCOMPARE(form.size(), QSize(300, 120));
+    }
+};
+
+ROUTEFINDER_QTEST_MAIN(WindowingLayerTest)
+#include "windowing_layer_test.moc"
