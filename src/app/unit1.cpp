@@ -1,5 +1,6 @@
 #include "app/unit1.h"
 
+#include <QScopeGuard>
 #include <QWidget>
 
 #include "platform/vcl/busy_cursor.h"
@@ -7,6 +8,7 @@
 #include "platform/vcl/message_boxes.h"
 #include "platform/vcl/str_to_int.h"
 #include "platform/vcl/vcl_exception.h"
+#include "route/route_search.h"
 #include "table/base_count.h"
 #include "table/key_rules.h"
 #include "table/table_setup.h"
@@ -134,7 +136,15 @@ void TForm1::StringGrid1DrawCell(vcl::TObject* /*Sender*/, int /*ACol*/, int /*A
                                  const vcl::TRect& /*Rect*/, vcl::TGridDrawState /*State*/) {}
 
 void TForm1::Button2Click(vcl::TObject* /*Sender*/) {
-    // route search
+    Edit2->SetText("");
+    const int count = vcl::StrToInt(Edit1->Text());
+    std::string route;
+    // However the search ends, the field shows what it wrote: after a failed conversion, the
+    // bases passed before it.
+    const auto showRoute = qScopeGuard([&] { Edit2->SetText(route); });
+    if (const auto warning = route::FindRoute(StringGrid1->Store(), count, route)) {
+        vcl::MessageBoxA(this, *warning, route::kWarningCaption, vcl::MB_ICONWARNING);
+    }
 }
 
 void TForm1::Edit1KeyPress(vcl::TObject* /*Sender*/, vcl::Char& Key) {
