@@ -20,7 +20,8 @@ QString CellText(const TStringGrid& grid, int col, int row) {
 
 class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
   public:
-    GridCellAccessible(TStringGrid* grid, int col, int row) : grid_(grid), col_(col), row_(row) {}
+    explicit GridCellAccessible(TStringGrid* grid, int col, int row)
+        : grid_(grid), col_(col), row_(row) {}
 
     bool isValid() const override { return Live() != nullptr; }
     QObject* object() const override { return nullptr; }

@@ -127,8 +127,7 @@ class StringGridTest : public QObject {
             << rule << true << keys({{Qt::Key_V, Qt::ControlModifier}}) << "123";
         QTest::newRow("ctrl+v pastes when handler keeps it")
             << Handler::PassAll << true << keys({{Qt::Key_V, Qt::ControlModifier}}) << "999";
-        QTest::newRow("f2 keeps text, caret typing replaces selection")
-            << rule << true << text("8") << "8";
+        QTest::newRow("f2 opens with whole text selected") << rule << true << text("8") << "8";
     }
 
     void typedKeys() {
