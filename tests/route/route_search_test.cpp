@@ -169,15 +169,15 @@ TEST_P(CellTexts, OnlyTheExactZeroIsPassedOver) {
     ExpectRoute(MakeTable(3, {{2, 1, "5"}, {3, 1, c.text}, {3, 2, "1"}}), 3, c.route);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, CellTexts,
-                         testing::Values(TextCase{"Zero", "0", "1->2->3"},
-                                         TextCase{"DoubleZero", "00", "1->3"},
-                                         TextCase{"LeadingZeroTie", "05", "1->3"},
-                                         TextCase{"LeadingZeroLonger", "06", "1->2->3"},
-                                         TextCase{"LeadingSpace", " 4", "1->3"},
-                                         TextCase{"Hexadecimal", "$4", "1->3"},
-                                         TextCase{"Negative", "-1", "1->3"}),
-                         ByName());
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CellTexts,
+    testing::Values(TextCase{"Zero", "0", "1->2->3"}, TextCase{"DoubleZero", "00", "1->3"},
+                    TextCase{"LeadingZeroTie", "05", "1->3"},
+                    TextCase{"LeadingZeroLonger", "06", "1->2->3"},
+                    TextCase{"LeadingSpace", " 4", "1->3"}, TextCase{"Hexadecimal", "$4", "1->3"},
+                    TextCase{"Negative", "-1", "1->3"}, TextCase{"NineDigits", "000000004", "1->3"},
+                    TextCase{"LargestInteger", "2147483647", "1->2->3"}),
+    ByName());
 
 TEST(RouteText, LastBaseIsWrittenAsItsHeaderText) {
     ExpectRoute(MakeTable(3, {{2, 1, "5"}, {3, 1, "9"}, {3, 2, "4"}, {3, 0, "03"}}), 3, "1->2->03");
