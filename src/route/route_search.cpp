@@ -65,9 +65,10 @@ std::optional<std::string> FindRoute(const vcl::StringGridStore& grid, int count
     if (!table::IsValidBaseCount(count)) return std::string(table::kBaseCountWarning);
     if (const auto empty = FirstEmptyCell(grid, count)) return EmptyCellWarning(*empty);
 
-    // The road from each base to the next-numbered one is read where it always was, before the
-    // first step and after each choice, so a text there that is not a number is reported at the
-    // same point of the walk; the choice itself no longer starts from it.
+    // The road to the next-numbered base is converted before the first step and after each
+    // choice, before the base goes into the route, so a text there that is not a number is
+    // reported with the route as it stood then. The choice does not start from that road: a row
+    // without it still has a way on.
     (void)vcl::StrToInt(grid.Cells(2, 1));
 
     std::vector<bool> left(static_cast<std::size_t>(count) + 1, false);
