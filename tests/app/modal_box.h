@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMessageBox>
-#include <QPointer>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -56,7 +55,6 @@ class ModalBoxWatcher {
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr) return;
         if (!box_) box_ = Read(modal);
-        QPointer<QWidget> target(modal);
         switch (how_) {
             case Dismiss::EnterKey:
                 QTest::keyClick(modal, Qt::Key_Return);
@@ -68,11 +66,12 @@ class ModalBoxWatcher {
                 if (auto* button = OkButton(modal)) QTest::mouseClick(button, Qt::LeftButton);
                 break;
         }
-        if (target && target->isVisible() && clock.elapsed() > timeoutMs_) {
+        // The box lives on until its own loop returns, after this slot: it is safe to look at.
+        if (modal->isVisible() && clock.elapsed() > timeoutMs_) {
             dismissedByForce_ = true;
-            target->close();
+            modal->close();
         }
-        if (!target || !target->isVisible()) poll.stop();
+        if (!modal->isVisible()) poll.stop();
     }
 
     static ModalBox Read(QWidget* modal) {

@@ -206,6 +206,7 @@ class WindowingLayerTest : public QObject {
         QCOMPARE(box->icon, QMessageBox::NoIcon);
         QCOMPARE(box->text, QStringLiteral("Готово!"));
         QCOMPARE(box->owner, nullptr);
+        QVERIFY(box->centredOnScreen);
     }
 
     // The main loop ends when the main form closes, by Close() or by its close box, and not when
