@@ -1,7 +1,11 @@
 #include "platform/spreadsheet/ooxml_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <orcus/sax_parser.hpp>
 #include <orcus/zip_archive.hpp>
@@ -146,20 +150,166 @@ class WorkbookPartHandler : public orcus::sax_handler {
         if (attribute.name == "name" && attribute.ns.empty()) name_ = attribute.value;
         // r:id, whatever the prefix of the relationships namespace is
         if (attribute.name == "id" && !attribute.ns.empty()) id_ = attribute.value;
+        if (attribute.name == "date1904") date1904_ = attribute.value;
     }
     void start_element(const orcus::sax::parser_element& element) {
         if (element.name == "sheet") sheets.push_back(SheetEntry{name_, id_});
+        if (element.name == "workbookPr") date1904 = date1904_ == "1" || date1904_ == "true";
+        date1904_.clear();
         name_.clear();
         id_.clear();
     }
     using orcus::sax_handler::attribute;
 
     std::vector<SheetEntry> sheets;
+    bool date1904 = false;  // serial numbers count from 1904 rather than 1900
 
   private:
     std::string name_;
     std::string id_;
+    std::string date1904_;
 };
+
+enum class NumberKind : std::uint8_t { Number, Date, Time };
+
+// What a number format shows: a date, a time of day, or a plain number. Quoted text, escaped
+// characters and bracketed colours or conditions do not count.
+NumberKind KindOfFormat(std::string_view code) {
+    bool date = false;
+    bool time = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
+        if (c == '"') {
+            i = code.find('"', i + 1);
+            if (i == std::string_view::npos) break;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+        } else if (c == '[') {
+            const auto close = code.find(']', i);
+            const std::string_view inside = code.substr(i + 1, close - i - 1);
+            if (!inside.empty() && (inside[0] == 'h' || inside[0] == 'm' || inside[0] == 's')) {
+                time = true;
+            }
+            if (close == std::string_view::npos) break;
+            i = close;
+        } else if (c == 'y' || c == 'd') {
+            date = true;
+        } else if (c == 'h' || c == 's') {
+            time = true;
+        } else if (c == 'm') {
+            date = date || !time;  // minutes next to hours or seconds, months otherwise
+        }
+    }
+    if (date) return NumberKind::Date;
+    return time ? NumberKind::Time : NumberKind::Number;
+}
+
+NumberKind KindOfBuiltInFormat(int id) {
+    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) {
+        return NumberKind::Date;
+    }
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) return NumberKind::Time;
+    return NumberKind::Number;
+}
+
+// The number formats of the cell styles (cellXfs), by style index.
+class StylesHandler : public orcus::sax_handler {
+  public:
+    void attribute(const orcus::sax::parser_attribute& attribute) {
+        if (attribute.name == "numFmtId") {
+            formatId_ = 0;
+            std::from_chars(attribute.value.data(), attribute.value.data() + attribute.value.size(),
+                            formatId_);
+        } else if (attribute.name == "formatCode") {
+            code_ = attribute.value;
+        }
+    }
+    void start_element(const orcus::sax::parser_element& element) {
+        if (element.name == "numFmt")
+            custom_[formatId_] = KindOfFormat(code_);
+        else if (element.name == "cellXfs")
+            inCellStyles_ = true;
+        else if (element.name == "xf" && inCellStyles_)
+            formatOfStyle_.push_back(formatId_);
+        formatId_ = 0;
+        code_.clear();
+    }
+    void end_element(const orcus::sax::parser_element& element) {
+        if (element.name == "cellXfs") inCellStyles_ = false;
+    }
+    using orcus::sax_handler::attribute;
+
+    [[nodiscard]] std::vector<NumberKind> KindsOfStyles() const {
+        std::vector<NumberKind> kinds;
+        for (const int id : formatOfStyle_) {
+            const auto custom = custom_.find(id);
+            kinds.push_back(custom != custom_.end() ? custom->second : KindOfBuiltInFormat(id));
+        }
+        return kinds;
+    }
+
+  private:
+    bool inCellStyles_ = false;
+    int formatId_ = 0;
+    std::string code_;
+    std::unordered_map<int, NumberKind> custom_;
+    std::vector<int> formatOfStyle_;
+};
+
+// Days since 1970-01-01 as a civil date (proleptic Gregorian).
+void CivilFromDays(long long days, int& year, int& month, int& day) {
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long dayOfEra = days - era * 146097;
+    const long long yearOfEra =
+        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long mp = (5 * dayOfYear + 2) / 153;
+    day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+// A serial date number as readable text: "2024-03-01", "2024-03-01 13:30:00" or "13:30:00".
+std::string SerialDateText(double serial, NumberKind kind, bool date1904) {
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958466) {
+        char buffer[32];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, serial).ptr;
+        return std::string(buffer, end);
+    }
+    long long days = static_cast<long long>(std::floor(serial));
+    long long seconds = std::llround((serial - static_cast<double>(days)) * 86400.0);
+    if (seconds >= 86400) {
+        ++days;
+        seconds -= 86400;
+    }
+    const int second = static_cast<int>(seconds);
+    char time[32];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", second / 3600, second / 60 % 60,
+                  second % 60);
+    if (kind == NumberKind::Time) return time;
+
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (!date1904 && days == 60) {
+        // The 1900 system counts a 29 February 1900 that never was.
+        year = 1900;
+        month = 2;
+        day = 29;
+    } else {
+        // 1899-12-30 (or 1904-01-01) is day 0; before March 1900 the 1900 system is a day off.
+        const long long epoch = date1904 ? -24107 : (days < 60 ? -25568 : -25569);
+        CivilFromDays(epoch + days, year, month, day);
+    }
+    char text[80];
+    if (seconds == 0) {
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    } else {
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %s", year, month, day, time);
+    }
+    return text;
+}
 
 // Each <si> of the shared texts, its runs joined; phonetic runs left out.
 class SharedStringsHandler : public orcus::sax_handler {
@@ -218,20 +368,27 @@ bool ParseCellReference(std::string_view reference, int& row, int& column) {
 
 class WorksheetHandler : public orcus::sax_handler {
   public:
-    explicit WorksheetHandler(Sheet& sheet) : sheet_(sheet) {}
+    WorksheetHandler(Sheet& sheet, const std::vector<NumberKind>& styles, bool date1904)
+        : sheet_(sheet), styles_(styles), date1904_(date1904) {}
 
     void attribute(const orcus::sax::parser_attribute& attribute) {
         if (!attribute.ns.empty()) return;
-        if (attribute.name == "r")
+        if (attribute.name == "r") {
             reference_ = attribute.value;
-        else if (attribute.name == "t")
+        } else if (attribute.name == "t") {
             pendingType_ = attribute.value;
+        } else if (attribute.name == "s") {
+            pendingStyle_ = attribute.value;
+        }
     }
     void start_element(const orcus::sax::parser_element& element) {
         const std::string_view name = element.name;
         if (name == "c") {
             inCell_ = true;
             type_ = pendingType_;
+            style_ = 0;
+            std::from_chars(pendingStyle_.data(), pendingStyle_.data() + pendingStyle_.size(),
+                            style_);
             value_.clear();
             inline_.clear();
             hasValue_ = false;
@@ -258,6 +415,7 @@ class WorksheetHandler : public orcus::sax_handler {
         }
         reference_.clear();
         pendingType_.clear();
+        pendingStyle_.clear();
     }
     void characters(std::string_view value, bool) {
         if (inValue_)
@@ -310,11 +468,20 @@ class WorksheetHandler : public orcus::sax_handler {
             if (parsed.ec != std::errc() || parsed.ptr != value_.data() + value_.size()) {
                 throw WorkbookReadError("в ячейке не число: «" + value_ + "»");
             }
-            sheet_.SetNumber(row_, column_, number);
+            const NumberKind kind = style_ < styles_.size() ? styles_[style_] : NumberKind::Number;
+            if (kind == NumberKind::Number) {
+                sheet_.SetNumber(row_, column_, number);
+            } else {
+                sheet_.SetText(row_, column_, SerialDateText(number, kind, date1904_));
+            }
         }
     }
 
     Sheet& sheet_;
+    const std::vector<NumberKind>& styles_;
+    bool date1904_ = false;
+    std::size_t style_ = 0;
+    std::string pendingStyle_;
     int row_ = 0;
     int column_ = 0;
     bool inCell_ = false;
@@ -332,6 +499,7 @@ class WorksheetHandler : public orcus::sax_handler {
 
 constexpr std::string_view kOfficeDocument = "/officeDocument";
 constexpr std::string_view kSharedStrings = "/sharedStrings";
+constexpr std::string_view kStyles = "/styles";
 
 }  // namespace
 
@@ -359,6 +527,15 @@ std::shared_ptr<Workbook> ReadOfficeOpenXml(const std::filesystem::path& file) {
                 ParseXml(View(*bytes), handler);
             }
         }
+        std::vector<NumberKind> styles;
+        for (const auto& [id, relationship] : relationships) {
+            if (!EndsWith(relationship.type, kStyles)) continue;
+            if (const auto bytes = package.Part(ResolveTarget(folder, relationship.target))) {
+                StylesHandler handler;
+                ParseXml(View(*bytes), handler);
+                styles = handler.KindsOfStyles();
+            }
+        }
         for (const auto& entry : workbookHandler.sheets) {
             Sheet& sheet = book->AddSheet(entry.name);
             const auto found = relationships.find(entry.relationshipId);
@@ -367,7 +544,7 @@ std::shared_ptr<Workbook> ReadOfficeOpenXml(const std::filesystem::path& file) {
             }
             const auto bytes = package.Part(ResolveTarget(folder, found->second.target));
             if (!bytes) throw WorkbookReadError("лист «" + entry.name + "» не найден в файле");
-            WorksheetHandler handler(sheet);
+            WorksheetHandler handler(sheet, styles, workbookHandler.date1904);
             ParseXml(View(*bytes), handler);
         }
         return book;

@@ -117,6 +117,16 @@ void WriteSheet(lxw_workbook* file, const Sheet& sheet) {
     }
 }
 
+// On the disk before the rename, so that a crash cannot leave an empty file under the name.
+void FlushToDisk(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) throw SaveFailure(ReasonOf(errno));
+    const int result = fsync(fd);
+    const int error = errno;
+    close(fd);
+    if (result != 0) throw SaveFailure(ReasonOf(error));
+}
+
 void WriteFile(const Workbook& book, const std::string& path, const std::filesystem::path& folder) {
     std::string tmpdir = folder.string();
     lxw_workbook_options options{};
@@ -157,6 +167,7 @@ void WriteWorkbookFile(const Workbook& book, const std::filesystem::path& target
             target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
         TemporaryFile temporary(folder / target.filename());
         WriteFile(book, temporary.Path(), folder);
+        FlushToDisk(temporary.Path());
         if (std::rename(temporary.Path().c_str(), target.c_str()) != 0) {
             throw SaveFailure(ReasonOf(errno));
         }
