@@ -172,6 +172,20 @@ class MainWindowTest : public QObject {
         QVERIFY(!grid->EditorMode());
     }
 
+    // A cell still being edited when "ОК" is pressed ends up as the set-up leaves it.
+    void setUpOverAnOpenEditor() {
+        auto* grid = Form1->StringGrid1;
+        grid->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), "5");
+        QVERIFY(grid->EditorMode());
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        QCOMPARE(grid->Cells(1, 1), "0");
+        grid->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(grid->Cells(1, 1), "0");
+        QCOMPARE(grid->Col(), 2);
+    }
+
     void rejectedKeys_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("text");
