@@ -36,6 +36,7 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     title_ = TitleFromPath(QCoreApplication::applicationFilePath());
+    // Window captions stand as the program sets them, with no program name appended.
     QApplication::setApplicationDisplayName(QString());
     const QIcon icon(QStringLiteral(":/MAINICON"));
     if (!icon.isNull()) QApplication::setWindowIcon(icon);
