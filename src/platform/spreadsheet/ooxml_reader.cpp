@@ -379,6 +379,8 @@ class WorksheetHandler : public orcus::sax_handler {
             pendingType_ = attribute.value;
         } else if (attribute.name == "s") {
             pendingStyle_ = attribute.value;
+        } else if (attribute.name == "ref") {
+            dimension_ = attribute.value;
         }
     }
     void start_element(const orcus::sax::parser_element& element) {
@@ -397,6 +399,17 @@ class WorksheetHandler : public orcus::sax_handler {
             } else if (!ParseCellReference(reference_, row_, column_)) {
                 throw WorkbookReadError("неверная ссылка на ячейку «" + reference_ + "»");
             }
+        } else if (name == "dimension") {
+            // The used range the writer announces: room for it at once, not row by row.
+            const std::string_view ref = dimension_;
+            int rows = 0;
+            int columns = 0;
+            if (ParseCellReference(
+                    ref.substr(ref.find(':') == std::string_view::npos ? 0 : ref.find(':') + 1),
+                    rows, columns)) {
+                sheet_.Reserve(rows, columns);
+            }
+            dimension_.clear();
         } else if (name == "row") {
             int row = 0;
             const auto parsed =
@@ -482,6 +495,7 @@ class WorksheetHandler : public orcus::sax_handler {
     bool date1904_ = false;
     std::size_t style_ = 0;
     std::string pendingStyle_;
+    std::string dimension_;
     int row_ = 0;
     int column_ = 0;
     bool inCell_ = false;

@@ -31,7 +31,11 @@ Sheet::Cell& Sheet::Place(int row, int column) {
             cells.reserve(std::max(
                 {c + 1, cells.capacity() * 2, static_cast<std::size_t>(reservedColumns_)}));
         }
-        cells.resize(c + 1);
+        // A table comes in cell after cell, so the usual step is one cell on.
+        if (cells.size() == c)
+            cells.emplace_back();
+        else
+            cells.resize(c + 1);
     }
     if (lastKnown_) {
         last_.row = std::max(last_.row, row);
