@@ -1,6 +1,7 @@
 #include "platform/vcl/string_grid_store.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/vcl/vcl_exception.h"
 
@@ -11,7 +12,8 @@ std::string_view StringGridStore::Cells(int col, int row) const {
     const auto r = static_cast<std::size_t>(row);
     const auto c = static_cast<std::size_t>(col);
     if (r >= rows_.size() || c >= rows_[r].size()) return {};
-    return rows_[r][c];
+    const CellText& cell = rows_[r][c];
+    return cell.IsPooled() ? std::string_view(pool_[cell.PoolIndex()]) : cell.InlineText();
 }
 
 void StringGridStore::SetCells(int col, int row, std::string_view text) {
@@ -22,8 +24,43 @@ void StringGridStore::SetCells(int col, int row, std::string_view text) {
     if (r >= rows_.size()) rows_.resize(r + 1);
     auto& cells = rows_[r];
     if (c >= cells.size()) cells.resize(c + 1);
-    cells[c].assign(text);
+    CellText& cell = cells[c];
+    if (text.size() <= CellText::kInlineCapacity) {
+        if (cell.IsPooled()) freePool_.push_back(cell.PoolIndex());
+        cell.SetInline(text);
+    } else if (cell.IsPooled()) {
+        pool_[cell.PoolIndex()].assign(text);
+    } else {
+        std::uint32_t index = 0;
+        if (freePool_.empty()) {
+            index = static_cast<std::uint32_t>(pool_.size());
+            pool_.emplace_back(text);
+        } else {
+            index = freePool_.back();
+            freePool_.pop_back();
+            pool_[index].assign(text);
+        }
+        cell.SetPooled(index);
+    }
     Notify(Change::Cells);
+}
+
+std::uint32_t StringGridStore::CellText::PoolIndex() const {
+    std::uint32_t index = 0;
+    std::memcpy(&index, bytes_.data(), sizeof index);
+    return index;
+}
+
+void StringGridStore::CellText::SetInline(std::string_view text) {
+    bytes_ = {};
+    std::memcpy(bytes_.data(), text.data(), text.size());
+    bytes_[7] = static_cast<char>(text.size());
+}
+
+void StringGridStore::CellText::SetPooled(std::uint32_t index) {
+    bytes_ = {};
+    std::memcpy(bytes_.data(), &index, sizeof index);
+    bytes_[7] = kPooledTag;
 }
 
 void StringGridStore::SetColCount(int count) {

@@ -2,6 +2,8 @@
 // program's logic and its tests run without one. The grid widget shows a store and edits it.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,7 +22,7 @@ struct GridRect {
 };
 
 class StringGridStore {
-public:
+  public:
     enum class Change { Cells, Size, Current };
     using Listener = std::function<void(Change)>;
 
@@ -55,11 +57,32 @@ public:
     // Told after every change; the widget repaints from it.
     void SetListener(Listener listener) { listener_ = std::move(listener); }
 
-private:
+  private:
+    // A cell's text in 8 bytes: up to 7 bytes inline, a longer text as an index into pool_.
+    // Tables of thousands of bases hold millions of short numbers; this keeps them compact.
+    class CellText {
+      public:
+        static constexpr std::size_t kInlineCapacity = 7;
+
+        [[nodiscard]] bool IsPooled() const { return bytes_[7] == kPooledTag; }
+        [[nodiscard]] std::uint32_t PoolIndex() const;
+        [[nodiscard]] std::string_view InlineText() const {
+            return {bytes_.data(), static_cast<std::size_t>(bytes_[7])};
+        }
+        void SetInline(std::string_view text);
+        void SetPooled(std::uint32_t index);
+
+      private:
+        static constexpr char kPooledTag = -1;
+        std::array<char, 8> bytes_{};  // bytes_[7]: the inline length, or kPooledTag
+    };
+
     void Notify(Change change) const;
     bool ClampAfterResize();  // true when the current cell had to move
 
-    std::vector<std::vector<std::string>> rows_;  // rows_[row][col], grown only as far as written
+    std::vector<std::vector<CellText>> rows_;  // rows_[row][col], grown only as far as written
+    std::vector<std::string> pool_;            // texts too long to sit inline
+    std::vector<std::uint32_t> freePool_;      // pool_ slots no cell uses
     int colCount_ = 4;
     int rowCount_ = 4;
     int fixedCols_ = 1;

@@ -139,3 +139,30 @@ TEST(StringGridStore, tellsItsListenerWhatChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Short texts sit in the cell, long ones elsewhere; rewriting a cell across that line in either
+// direction must keep every other cell's text.
+TEST(StringGridStore, keepsShortAndLongTextsApartWhenCellsAreRewritten) {
+    vcl::StringGridStore grid;
+    const std::string longText = "a text longer than a cell holds inline";
+    grid.SetCells(1, 1, "1234567");
+    grid.SetCells(2, 1, "12345678");
+    grid.SetCells(3, 1, longText);
+    EXPECT_EQ(grid.Cells(1, 1), "1234567");
+    EXPECT_EQ(grid.Cells(2, 1), "12345678");
+    EXPECT_EQ(grid.Cells(3, 1), longText);
+
+    grid.SetCells(2, 1, "5");            // long to short frees its slot
+    grid.SetCells(1, 2, "-2147483648");  // short to long may reuse it
+    grid.SetCells(3, 1, "another long text");
+    EXPECT_EQ(grid.Cells(2, 1), "5");
+    EXPECT_EQ(grid.Cells(1, 2), "-2147483648");
+    EXPECT_EQ(grid.Cells(3, 1), "another long text");
+    EXPECT_EQ(grid.Cells(1, 1), "1234567");
+    grid.SetCells(1, 2, "");
+    EXPECT_EQ(grid.Cells(1, 2), "");
+}
+
+}  // namespace
