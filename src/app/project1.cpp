@@ -1,13 +1,15 @@
 // The program: the application object, the main window and the main loop.
 #include "app/unit1.h"
 #include "platform/automation/com.h"
+#include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/application.h"
 
 int main(int argc, char** argv) {
     vcl::TApplication application(argc, argv);
     const automation::HRESULT comResult = automation::CoInitialize();
     vcl::Application->Initialize();
-    // The spreadsheet application registers itself here.
+    // The workbook routines reach the in-process spreadsheet application by its identifier.
+    spreadsheet::RegisterSpreadsheetApplication();
     vcl::Application->CreateForm(Form1);
     vcl::Application->Run();
     if (automation::Succeeded(comResult)) automation::CoUninitialize();
