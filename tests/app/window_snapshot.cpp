@@ -25,9 +25,12 @@ int main(int argc, char** argv) {
         Form1->Edit1->SetText(argv[2]);
         QTest::mouseClick(Form1->Button1, Qt::LeftButton);
         Form1->StringGrid1->setFocus();
-        for (int i = 3; i < argc; ++i) {
-            QTest::keyClicks(QApplication::focusWidget(), QString::fromLocal8Bit(argv[i]));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (argc >= 4) {
+            Form1->StringGrid1->SetCol(2);
+            for (int i = 3; i < argc; ++i) {
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromLocal8Bit(argv[i]));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            }
         }
     }
     QApplication::processEvents();
