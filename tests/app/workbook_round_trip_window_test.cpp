@@ -1,0 +1,150 @@
+// The window against the real spreadsheet application: "Записать в файл" writes a workbook into
+// the home directory, the load handler reads it back, and the route is found on what came back.
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "app/modal_box.h"
+#include "app/unit1.h"
+#include "platform/automation/com.h"
+#include "platform/spreadsheet/spreadsheet_application.h"
+#include "platform/vcl/application.h"
+#include "qt_test_main.h"
+
+using testing_support::ModalBoxWatcher;
+
+class WorkbookRoundTripWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        // Drive C: of the fixed workbook path is the home directory: keep the test's files apart.
+        QVERIFY(home_.isValid());
+        qputenv("HOME", home_.path().toUtf8());
+        application_ = std::make_unique<vcl::TApplication>();
+        application_->Initialize();
+        QVERIFY(automation::Succeeded(automation::CoInitialize()));
+        spreadsheet::RegisterSpreadsheetApplication();
+    }
+    void cleanupTestCase() {
+        automation::UnregisterClass(spreadsheet::kProgId);
+        automation::CoUninitialize();
+        application_.reset();
+    }
+    void init() {
+        QFile::remove(WorkbookPath());
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void cleanup() { form_.reset(); }
+
+    void savedTableComesBackAndGivesTheSameRoute() {
+        SetUpFourBasesWithLengths();
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QCOMPARE(form_->Edit2->Text(), std::string("1->3->4"));
+
+        const auto saved =
+            ModalBoxWatcher().Run([&] { QTest::mouseClick(form_->Button4, Qt::LeftButton); });
+        QVERIFY(saved.has_value());
+        QCOMPARE(saved->text, QStringLiteral("Готово!"));
+        QVERIFY(QFileInfo(WorkbookPath()).isFile());
+
+        // A fresh window: set up 2 bases, then load what was saved. The count field stays "2".
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        const auto loaded = ModalBoxWatcher().Run([&] { form_->Button5Click(form_->Button5); });
+        QVERIFY(loaded.has_value());
+        QCOMPARE(loaded->text, QStringLiteral("Готово"));
+        QVERIFY(form_->Button2->Enabled());
+        QCOMPARE(form_->Edit1->Text(), std::string("2"));
+
+        const auto& grid = form_->StringGrid1->Store();
+        QCOMPARE(grid.ColCount(), 5);
+        QCOMPARE(grid.RowCount(), 7);
+        const char* expected[5][5] = {{"", "1", "2", "3", "4"},
+                                      {"1", "0", "3", "1", "6"},
+                                      {"2", "0", "0", "2", "2"},
+                                      {"3", "0", "0", "0", "5"},
+                                      {"4", "0", "0", "0", "0"}};
+        for (int row = 0; row < 5; ++row) {
+            for (int col = 0; col < 5; ++col) {
+                QCOMPARE(QString::fromUtf8(grid.Cells(col, row)),
+                         QString::fromUtf8(expected[row][col]));
+            }
+        }
+
+        // The route search reads the count field, not the loaded size.
+        Retype(form_->Edit1, "4");
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QCOMPARE(form_->Edit2->Text(), std::string("1->3->4"));
+    }
+
+    void saveOntoAFolderReportsTheFileAndLeavesTheFolder() {
+        QVERIFY(QDir(home_.path()).mkdir("MyExcelFile.xls"));
+        const auto box =
+            ModalBoxWatcher().Run([&] { QTest::mouseClick(form_->Button4, Qt::LeftButton); });
+        QVERIFY(box.has_value());
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QVERIFY2(box->text.contains(QStringLiteral("MyExcelFile.xls")), qPrintable(box->text));
+        QVERIFY(QFileInfo(WorkbookPath()).isDir());
+        QVERIFY(QDir(home_.path()).rmdir("MyExcelFile.xls"));
+    }
+
+    void loadingWithoutAWorkbookShowsTheErrorAndKeepsTheTable() {
+        const auto before = std::string(form_->StringGrid1->Store().Cells(1, 1));
+        form_->StringGrid1->Store().SetCells(2, 1, "9");
+        const auto box = ModalBoxWatcher().Run([&] {
+            // Called as the button would call it: through the handler guard.
+            vcl::InvokeGuarded([&] { form_->Button5Click(form_->Button5); });
+        });
+        QVERIFY(box.has_value());
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QVERIFY2(box->text != QStringLiteral("Готово"), qPrintable(box->text));
+        QCOMPARE(form_->StringGrid1->Store().Cells(2, 1), std::string_view("9"));
+        QCOMPARE(form_->StringGrid1->Store().ColCount(), 4);
+        QCOMPARE(std::string(form_->StringGrid1->Store().Cells(1, 1)), before);
+    }
+
+  private:
+    [[nodiscard]] QString WorkbookPath() const { return home_.filePath("MyExcelFile.xls"); }
+
+    static void Retype(QWidget* field, const char* text) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);  // discarded by the key rule
+        QTest::keyClick(field, Qt::Key_End);
+        for (int i = 0; i < 8; ++i) QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromUtf8(text));
+    }
+
+    // Count 4, then the six lengths typed row by row with Enter moving right.
+    void SetUpFourBasesWithLengths() {
+        Retype(form_->Edit1, "4");
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        auto* grid = form_->StringGrid1;
+        grid->setFocus();
+        const struct {
+            int row;
+            const char* lengths;
+        } rows[] = {{1, "316"}, {2, "22"}, {3, "5"}};
+        for (const auto& r : rows) {
+            grid->Store().MoveCurrent(r.row + 1, r.row, false);
+            for (const char* c = r.lengths; *c != '\0'; ++c) {
+                QTest::keyClicks(grid, QString(QChar(*c)));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            }
+            if (grid->EditorMode()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+    }
+
+    QTemporaryDir home_;
+    std::unique_ptr<vcl::TApplication> application_;
+    std::unique_ptr<TForm1> form_;
+};
+
+ROUTEFINDER_QTEST_MAIN(WorkbookRoundTripWindowTest)
+#include "workbook_round_trip_window_test.moc"
