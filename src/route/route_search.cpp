@@ -34,19 +34,6 @@ std::string NoRoadWarning(int base) {
     return text;
 }
 
-// Lengths are nearly always a few plain decimal digits; those are read here directly, with the
-// value the platform's conversion gives them, and anything else goes through that conversion.
-int ReadInteger(std::string_view text) {
-    constexpr std::size_t kSafeDigits = 9;  // cannot overflow 32 bits
-    if (text.empty() || text.size() > kSafeDigits) return vcl::StrToInt(text);
-    int value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return vcl::StrToInt(text);
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 [[noreturn]] void ThrowNotABase(int col, std::string_view header, int count) {
     std::string text = "Заголовок столбца ";
     AppendNumber(text, col);
@@ -83,11 +70,11 @@ std::optional<std::string> FindRoute(const vcl::StringGridStore& grid, int count
         for (int col = 1; col <= count; ++col) {
             const std::string_view text = grid.Cells(col, cur);
             if (text == "0") continue;
-            const int length = ReadInteger(text);
+            const int length = vcl::StrToInt(text);
             if (chosenCol == 0 || best >= length) {
                 best = length;
                 chosenCol = col;
-                next = ReadInteger(grid.Cells(col, 0));
+                next = vcl::StrToInt(grid.Cells(col, 0));
             }
         }
         // No road out of cur, or only roads back: the walk would go round for ever.

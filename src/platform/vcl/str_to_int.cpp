@@ -17,6 +17,21 @@ int DigitValue(char c, int base) {
 }  // namespace
 
 std::optional<std::int32_t> TryStrToInt(std::string_view text) {
+    // Most texts are a few plain digits (road lengths, base numbers): nine of them cannot
+    // overflow, so they are read without the general rules below.
+    if (!text.empty() && text.size() <= 9) {
+        std::int32_t value = 0;
+        bool plain = true;
+        for (const char c : text) {
+            if (c < '0' || c > '9') {
+                plain = false;
+                break;
+            }
+            value = value * 10 + (c - '0');
+        }
+        if (plain) return value;
+    }
+
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
 
@@ -30,7 +45,8 @@ std::optional<std::int32_t> TryStrToInt(std::string_view text) {
     if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
         base = 16;
         ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    } else if (i + 1 < text.size() && text[i] == '0' &&
+               (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         base = 16;
         i += 2;
     }
