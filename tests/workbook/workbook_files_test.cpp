@@ -15,6 +15,7 @@
 #include "platform/spreadsheet/temporary_folder.h"
 #include "platform/vcl/string_grid_store.h"
 #include "route/route_search.h"
+#include "table/table_setup.h"
 #include "workbook/load_grid_from_workbook.h"
 #include "workbook/save_grid_to_workbook.h"
 
@@ -26,14 +27,9 @@ using spreadsheet_test::TemporaryFolder;
 // A 5 x 5 table as the set-up leaves it for four bases, with lengths typed in, one with a
 // leading zero that must come back as typed.
 void FillFourBaseTable(vcl::StringGridStore& grid) {
-    grid.SetColCount(5);
-    grid.SetRowCount(5);
-    for (int b = 1; b <= 4; ++b) {
-        grid.SetCells(b, 0, std::to_string(b));
-        grid.SetCells(0, b, std::to_string(b));
-    }
+    table::SetUpTable(grid, 4);
     for (int r = 1; r <= 4; ++r) {
-        for (int c = 1; c <= 4; ++c) grid.SetCells(c, r, c <= r ? "0" : std::to_string(r * 10 + c));
+        for (int c = r + 1; c <= 4; ++c) grid.SetCells(c, r, std::to_string(r * 10 + c));
     }
     grid.SetCells(3, 1, "05");
 }
