@@ -3,13 +3,13 @@
 namespace table {
 namespace {
 
-bool IsDigitOrBackspace(Char key) { return key == kBackspace || (key >= u'0' && key <= u'9'); }
+bool IsDigitOrBackspace(Char key) { return key == vcl::kBackspace || (key >= u'0' && key <= u'9'); }
 
 }  // namespace
 
 void GridKeyPress(vcl::StringGridStore& grid, Char& key) {
     if (IsDigitOrBackspace(key)) return;
-    if (key == kEnter) {
+    if (key == vcl::kEnter) {
         if (grid.Col() < grid.ColCount() - 1) grid.SetCol(grid.Col() + 1);
         return;
     }
@@ -17,7 +17,7 @@ void GridKeyPress(vcl::StringGridStore& grid, Char& key) {
 }
 
 void CountFieldKeyPress(Char& key) {
-    if (IsDigitOrBackspace(key) || key == kEnter) return;
+    if (IsDigitOrBackspace(key) || key == vcl::kEnter) return;
     key = 0;
 }
 

@@ -1,14 +1,12 @@
 // What the table and the count field let through of the characters typed into them.
 #pragma once
 
+#include "platform/vcl/key_char.h"
 #include "platform/vcl/string_grid_store.h"
 
 namespace table {
 
-// A typed character as the windowing layer delivers it (the same type as vcl::Char), without Qt.
-using Char = char16_t;
-inline constexpr Char kBackspace = 8;
-inline constexpr Char kEnter = 13;
+using vcl::Char;
 
 // The table: Backspace and digits pass; Enter moves the current cell one column right (unless
 // it is in the last column) and passes on to the grid, which opens or closes its editor; every

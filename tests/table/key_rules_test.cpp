@@ -8,7 +8,7 @@ namespace {
 
 struct KeyCase {
     std::string name;
-    table::Char key;
+    vcl::Char key;
     bool passes;
 };
 
@@ -22,7 +22,7 @@ const KeyCase kKeyCases[] = {
     {"digit_0", u'0', true},
     {"digit_5", u'5', true},
     {"digit_9", u'9', true},
-    {"backspace", table::kBackspace, true},
+    {"backspace", vcl::kBackspace, true},
     {"minus", u'-', false},
     {"plus", u'+', false},
     {"letter_a", u'a', false},
@@ -44,17 +44,17 @@ class CharacterRule : public testing::TestWithParam<KeyCase> {};
 TEST_P(CharacterRule, TableLetsThroughOnlyDigitsAndBackspaceWithoutMoving) {
     vcl::StringGridStore grid;
     grid.SetCol(2);
-    table::Char key = GetParam().key;
+    vcl::Char key = GetParam().key;
     table::GridKeyPress(grid, key);
-    EXPECT_EQ(key, GetParam().passes ? GetParam().key : table::Char{0});
+    EXPECT_EQ(key, GetParam().passes ? GetParam().key : vcl::Char{0});
     EXPECT_EQ(grid.Col(), 2);
     EXPECT_EQ(grid.Row(), 1);
 }
 
 TEST_P(CharacterRule, CountFieldLetsThroughOnlyDigitsAndBackspace) {
-    table::Char key = GetParam().key;
+    vcl::Char key = GetParam().key;
     table::CountFieldKeyPress(key);
-    EXPECT_EQ(key, GetParam().passes ? GetParam().key : table::Char{0});
+    EXPECT_EQ(key, GetParam().passes ? GetParam().key : vcl::Char{0});
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, CharacterRule, testing::ValuesIn(kKeyCases),
@@ -78,9 +78,9 @@ TEST_P(EnterInTable, MovesRightUnlessInLastColumnAndPasses) {
     // A selection from (1, 1) to the current cell, which a move must collapse.
     grid.MoveCurrent(1, 1, false);
     grid.MoveCurrent(c.startCol, c.startRow, true);
-    table::Char key = table::kEnter;
+    vcl::Char key = vcl::kEnter;
     table::GridKeyPress(grid, key);
-    EXPECT_EQ(key, table::kEnter);
+    EXPECT_EQ(key, vcl::kEnter);
     EXPECT_EQ(grid.Col(), c.expectedCol);
     EXPECT_EQ(grid.Row(), c.startRow);
     if (c.expectedCol != c.startCol) {
@@ -99,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(Columns, EnterInTable,
                          CaseName<EnterCase>);
 
 TEST(CountFieldEnter, Passes) {
-    table::Char key = table::kEnter;
+    vcl::Char key = vcl::kEnter;
     table::CountFieldKeyPress(key);
-    EXPECT_EQ(key, table::kEnter);
+    EXPECT_EQ(key, vcl::kEnter);
 }
 
 }  // namespace

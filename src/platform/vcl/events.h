@@ -6,18 +6,13 @@
 #include <exception>
 #include <functional>
 
+#include "platform/vcl/key_char.h"
+
 class QKeyEvent;
 
 namespace vcl {
 
 using TObject = QObject;
-// A typed character as the platform delivers it: printable characters, Backspace (8),
-// Enter (13), Escape (27), Ctrl+letter as 1 to 26. 0 means "no character".
-using Char = char16_t;
-
-constexpr Char kBackspace = 8;
-constexpr Char kEnter = 13;
-constexpr Char kEscape = 27;
 
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TKeyPressEvent = std::function<void(TObject* sender, Char& key)>;
@@ -32,8 +27,8 @@ struct TRect {
 enum TGridDrawStateFlag : std::uint8_t { gdSelected = 1, gdFocused = 2, gdFixed = 4 };
 using TGridDrawState = std::uint8_t;
 
-using TDrawCellEvent = std::function<void(TObject* sender, int col, int row, const TRect& rect,
-                                          TGridDrawState state)>;
+using TDrawCellEvent =
+    std::function<void(TObject* sender, int col, int row, const TRect& rect, TGridDrawState state)>;
 
 // The character a key press delivers on the platform, or 0 when it delivers none (arrows,
 // function keys, Ctrl with a non-letter, ...).
