@@ -55,8 +55,10 @@ std::string CellName(int row, int column) {
 class TemporaryFile {
   public:
     explicit TemporaryFile(const std::filesystem::path& target) {
-        std::string pattern =
-            (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+        std::string name = ".";
+        name += target.filename().string();
+        name += ".XXXXXX";
+        std::string pattern = (target.parent_path() / name).string();
         const int fd = mkstemp(pattern.data());
         if (fd < 0) throw SaveFailure(ReasonOf(errno));
         // mkstemp makes the file private; a saved workbook gets the usual permissions.
