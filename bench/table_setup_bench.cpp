@@ -2,24 +2,14 @@
 // a table already set up (the second "ОК"), with the process's peak resident memory.
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "peak_memory.h"
 #include "platform/vcl/string_grid_store.h"
 #include "table/table_setup.h"
 
 namespace {
-
-// Peak resident set of this process in MiB, from /proc (0 where it is not available).
-double PeakResidentMiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0.0;
-}
 
 void BM_SetUpFreshTable(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
@@ -33,7 +23,7 @@ void BM_SetUpFreshTable(benchmark::State& state) {
         grid.reset();
         state.ResumeTiming();
     }
-    state.counters["peak_MiB"] = PeakResidentMiB();
+    state.counters["peak_MiB"] = bench::PeakResidentMiB();
 }
 BENCHMARK(BM_SetUpFreshTable)->Arg(100)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
@@ -45,7 +35,7 @@ void BM_SetUpAgain(benchmark::State& state) {
         table::SetUpTable(grid, count);
         benchmark::DoNotOptimize(grid.Cells(count, count));
     }
-    state.counters["peak_MiB"] = PeakResidentMiB();
+    state.counters["peak_MiB"] = bench::PeakResidentMiB();
 }
 BENCHMARK(BM_SetUpAgain)->Arg(100)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 

@@ -10,15 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
 #include <string>
 #include <vector>
 
+#include "peak_memory.h"
 #include "platform/automation/com.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/string_grid_store.h"
+#include "table/table_setup.h"
 #include "workbook/load_grid_from_workbook.h"
 #include "workbook/save_grid_to_workbook.h"
 
@@ -26,28 +27,14 @@ namespace {
 
 constexpr int kSize = 2001;  // the largest table: 2000 bases with their headers
 
-double PeakResidentMiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0.0;
-}
-
 // The table as the set-up leaves it for 2000 bases, every length typed in.
 const vcl::StringGridStore& FullTable() {
     static const vcl::StringGridStore grid = [] {
         vcl::StringGridStore g;
-        g.SetColCount(kSize);
-        g.SetRowCount(kSize);
-        for (int b = 1; b < kSize; ++b) {
-            g.SetCells(b, 0, std::to_string(b));
-            g.SetCells(0, b, std::to_string(b));
-        }
+        table::SetUpTable(g, kSize - 1);
         for (int r = 1; r < kSize; ++r) {
-            for (int c = 1; c < kSize; ++c) {
-                g.SetCells(c, r, c <= r ? "0" : std::to_string(1 + (r * 7919 + c * 104729) % 997));
+            for (int c = r + 1; c < kSize; ++c) {
+                g.SetCells(c, r, std::to_string(1 + (r * 7919 + c * 104729) % 997));
             }
         }
         return g;
@@ -242,7 +229,7 @@ int LoadAndReportPeak(const char* path) {
     StartApplication();
     vcl::StringGridStore grid;
     if (!LoadGridFromWorkbook(grid, path)) return 1;
-    std::printf("%.1f\n", PeakResidentMiB());
+    std::printf("%.1f\n", bench::PeakResidentMiB());
     return 0;
 }
 
