@@ -2,7 +2,7 @@
 
 #include "platform/spreadsheet/object_calls.h"
 #include "platform/spreadsheet/windows_path.h"
-#include "platform/spreadsheet/workbook_file_writer.h"
+#include "platform/spreadsheet/formats/workbook_file_writer.h"
 #include "platform/spreadsheet/worksheets_object.h"
 
 namespace spreadsheet {

@@ -4,7 +4,7 @@
 
 #include "platform/spreadsheet/object_calls.h"
 #include "platform/spreadsheet/windows_path.h"
-#include "platform/spreadsheet/workbook_file_reader.h"
+#include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/workbook_object.h"
 
 namespace spreadsheet {

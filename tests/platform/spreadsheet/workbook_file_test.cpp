@@ -6,8 +6,8 @@
 
 #include "platform/automation/hresult.h"
 #include "platform/spreadsheet/temporary_folder.h"
-#include "platform/spreadsheet/workbook_file_reader.h"
-#include "platform/spreadsheet/workbook_file_writer.h"
+#include "platform/spreadsheet/formats/workbook_file_reader.h"
+#include "platform/spreadsheet/formats/workbook_file_writer.h"
 
 namespace spreadsheet {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/spreadsheet/workbook_file_writer.h"
+#include "platform/spreadsheet/formats/workbook_file_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/spreadsheet/ooxml_reader.h"
+#include "platform/spreadsheet/formats/ooxml_reader.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "platform/spreadsheet/workbook_file_reader.h"
+#include "platform/spreadsheet/formats/workbook_file_reader.h"
 
 #include <freexl.h>
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/automation/hresult.h"
-#include "platform/spreadsheet/ooxml_reader.h"
+#include "platform/spreadsheet/formats/ooxml_reader.h"
 
 namespace spreadsheet {
 namespace {
