@@ -5,11 +5,11 @@
 #include <QApplication>
 #include <QtTest>
 
-#define ROUTEFINDER_QTEST_MAIN(TestClass)                                  \
-    int main(int argc, char** argv) {                                      \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                       \
-        QApplication app(argc, argv);                                      \
-        TestClass test;                                                    \
-        return QTest::qExec(&test, argc, argv);                            \
+#define ROUTEFINDER_QTEST_MAIN(TestClass)                   \
+    int main(int argc, char** argv) {                       \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) \
+            qputenv("QT_QPA_PLATFORM", "offscreen");        \
+        QApplication app(argc, argv);                       \
+        TestClass test;                                     \
+        return QTest::qExec(&test, argc, argv);             \
     }

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/object_calls.h"
 #include "platform/spreadsheet/windows_path.h"
-#include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/workbook_object.h"
 
 namespace spreadsheet {

@@ -8,13 +8,13 @@
 namespace vcl {
 
 class Exception : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A text that the integer conversion does not accept.
 class EConvertError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 

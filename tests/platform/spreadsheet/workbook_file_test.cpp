@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/automation/hresult.h"
-#include "platform/spreadsheet/temporary_folder.h"
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/workbook_file_writer.h"
+#include "platform/spreadsheet/temporary_folder.h"
 
 namespace spreadsheet {
 namespace {
