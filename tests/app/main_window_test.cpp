@@ -8,55 +8,23 @@
 #include <QWheelEvent>
 #include <QtTest>
 #include <memory>
-#include <vector>
 
 #include "app/modal_box.h"
+#include "app/typed_input.h"
 #include "app/unit1.h"
 #include "platform/vcl/application.h"
 #include "qt_test_main.h"
 
+using testing_support::Commit;
+using testing_support::Compose;
 using testing_support::Dismiss;
+using testing_support::Key;
+using testing_support::Keys;
 using testing_support::ModalBoxWatcher;
+using testing_support::TypeIntoFocus;
+using testing_support::Typing;
 
 namespace {
-
-// What reaches a field: key presses (with their modifiers and text), input-method composition
-// and committed input-method text.
-struct Typed {
-    enum Kind { Key, Compose, Commit };
-    Kind kind = Key;
-    int key = 0;
-    Qt::KeyboardModifiers modifiers;
-    QString text;
-};
-
-struct Typing {
-    std::vector<Typed> steps;
-};
-
-Typing Keys(std::initializer_list<Typed> steps) { return Typing{steps}; }
-Typed Key(int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    return {Typed::Key, key, modifiers, text};
-}
-Typed Compose(const QString& text) { return {Typed::Compose, 0, {}, text}; }
-Typed Commit(const QString& text) { return {Typed::Commit, 0, {}, text}; }
-
-// Delivers each step to the widget with the keyboard focus, as the application does.
-void TypeIntoFocus(const Typing& typing) {
-    for (const Typed& step : typing.steps) {
-        QWidget* target = QApplication::focusWidget();
-        QVERIFY(target != nullptr);
-        if (step.kind == Typed::Key) {
-            const auto key = static_cast<Qt::Key>(step.key);
-            QTest::sendKeyEvent(QTest::Press, target, key, step.text, step.modifiers);
-            QTest::sendKeyEvent(QTest::Release, target, key, step.text, step.modifiers);
-            continue;
-        }
-        QInputMethodEvent event(step.kind == Typed::Compose ? step.text : QString(), {});
-        if (step.kind == Typed::Commit) event.setCommitString(step.text);
-        QCoreApplication::sendEvent(target, &event);
-    }
-}
 
 void WheelDown(QWidget* view) {
     const QPointF at(view->width() / 2.0, view->height() / 2.0);
@@ -66,8 +34,6 @@ void WheelDown(QWidget* view) {
 }
 
 }  // namespace
-
-Q_DECLARE_METATYPE(Typing)
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -323,14 +289,14 @@ class MainWindowTest : public QObject {
         QTest::newRow("beyond the basic plane")
             << Keys({Key(Qt::Key_unknown, "𝟙"), Commit("5𝟙6𝟙")}) << "256";
         QTest::newRow("ctrl+h is backspace")
-            << Keys({Key(Qt::Key_3, "3"), Key(Qt::Key_H, "\x08", ctrl), Key(Qt::Key_H, "\x08", ctrl)})
+            << Keys({Key(Qt::Key_3, "3"), Key(Qt::Key_H, "\x08", ctrl),
+                     Key(Qt::Key_H, "\x08", ctrl)})
             << "";
         QTest::newRow("ctrl+backspace is dropped")
             << Keys({Key(Qt::Key_3, "3"), Key(Qt::Key_Backspace, "\x7f", ctrl)}) << "23";
-        QTest::newRow("ctrl+enter is dropped")
-            << Keys({Key(Qt::Key_Return, "\n", ctrl),
-                     Key(Qt::Key_Enter, "\n", ctrl | Qt::KeypadModifier)})
-            << "2";
+        QTest::newRow("ctrl+enter is dropped") << Keys({Key(Qt::Key_Return, "\n", ctrl)}) << "2";
+        QTest::newRow("ctrl+keypad enter is dropped")
+            << Keys({Key(Qt::Key_Enter, "\n", ctrl | Qt::KeypadModifier)}) << "2";
     }
 
     void typedCharactersMeetTheHooks() {
@@ -373,14 +339,11 @@ class MainWindowTest : public QObject {
         QTest::newRow("digit") << Keys({Key(Qt::Key_7, "7")}) << "7" << true;
         QTest::newRow("input method digits") << Keys({Commit("78")}) << "78" << true;
         QTest::newRow("input method letter") << Keys({Commit("a")}) << "0" << true;
-        QTest::newRow("input method composing")
-            << Keys({Compose("9"), Commit("9")}) << "9" << true;
+        QTest::newRow("input method composing") << Keys({Compose("9"), Commit("9")}) << "9" << true;
         QTest::newRow("input method composing a letter")
             << Keys({Compose("a"), Commit("a")}) << "0" << true;
-        QTest::newRow("beyond the basic plane")
-            << Keys({Key(Qt::Key_unknown, "𝟙")}) << "0" << true;
-        QTest::newRow("alt+digit")
-            << Keys({Key(Qt::Key_7, "7", Qt::AltModifier)}) << "0" << false;
+        QTest::newRow("beyond the basic plane") << Keys({Key(Qt::Key_unknown, "𝟙")}) << "0" << true;
+        QTest::newRow("alt+digit") << Keys({Key(Qt::Key_7, "7", Qt::AltModifier)}) << "0" << false;
         QTest::newRow("ctrl+h") << Keys({Key(Qt::Key_H, "\x08", ctrl)}) << "" << true;
         QTest::newRow("ctrl+backspace")
             << Keys({Key(Qt::Key_Backspace, "\x7f", ctrl)}) << "0" << false;
@@ -464,8 +427,8 @@ class MainWindowTest : public QObject {
         const auto none = Qt::KeyboardModifiers();
         QTest::newRow("5") << "5" << int(Qt::Key_Return) << none << QString() << 6;
         QTest::newRow("2, keypad enter")
-            << "2" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier)
-            << QString() << 3;
+            << "2" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << QString()
+            << 3;
         QTest::newRow("1") << "1" << int(Qt::Key_Return) << none
                            << "Количество баз должно быть от 2 до 2000!" << 4;
         QTest::newRow("empty") << "" << int(Qt::Key_Return) << none

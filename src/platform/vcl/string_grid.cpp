@@ -35,7 +35,7 @@ QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The in-place editor: what it is typed goes through the grid first.
+// The in-place editor: what is typed into it goes through the grid first.
 class InplaceEdit final : public HookedEdit {
   public:
     InplaceEdit(QWidget* parent, std::function<Char(Char)> filter)

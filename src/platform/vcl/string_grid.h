@@ -129,8 +129,8 @@ class TStringGrid : public QAbstractScrollArea {
     bool selecting_ = false;  // mouse button held after pressing on an ordinary cell
     int pressCol_ = 0;
     int pressRow_ = 0;
-    QPoint dragPos_;      // where the mouse was last seen while selecting
-    QTimer autoScroll_;   // keeps a drag selection scrolling while the mouse is past an edge
+    QPoint dragPos_;     // where the mouse was last seen while selecting
+    QTimer autoScroll_;  // keeps a drag selection scrolling while the mouse is past an edge
     bool syncingScrollBars_ = false;
     bool forwardingToEditor_ = false;
 };

@@ -339,7 +339,7 @@ class StringGridTest : public QObject {
     // Held past an edge of the scrolling cells, a drag selection keeps scrolling on its own
     // until the button goes up or the mouse comes back into view.
     void dragPastAnEdgeKeepsScrolling_data() {
-        QTest::addColumn<QPoint>("direction");  // -1, 0 or 1 across and down
+        QTest::addColumn<QPoint>("direction");    // -1, 0 or 1 across and down
         QTest::addColumn<bool>("overFixedPart");  // past the edge into the fixed row or column
         QTest::addColumn<bool>("comesBack");      // ends by coming back rather than letting go
         QTest::newRow("below") << QPoint(0, 1) << false << false;
@@ -386,8 +386,9 @@ class StringGridTest : public QObject {
         QVERIFY(QRect(QPoint(s.left, s.top), QPoint(s.right, s.bottom)).contains(pressCell));
         const auto visible = grid_->VisibleRange();
         const QPoint current(grid_->Col(), grid_->Row());
-        QVERIFY(QRect(QPoint(visible.leftCol, visible.topRow), QPoint(visible.lastCol, visible.lastRow))
-                    .contains(current));
+        QVERIFY(
+            QRect(QPoint(visible.leftCol, visible.topRow), QPoint(visible.lastCol, visible.lastRow))
+                .contains(current));
         QCOMPARE(current.x() == pressCell.x(), direction.x() == 0);
         QCOMPARE(current.y() == pressCell.y(), direction.y() == 0);
 
