@@ -65,7 +65,7 @@ TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent) {
 
     editor_ = new InplaceEdit(viewport(), [this](Char typed) {
         const Char key = KeyPressed(typed);
-        return editorOpen_ ? key : 0;
+        return editorOpen_ ? key : Char{0};
     });
     editor_->setFrame(false);
     // The text stays where the cell paints it.
