@@ -298,8 +298,8 @@ TEST_P(LoadNotAnArrayTest, failsOnTheFirstReadWithTheNewSizesAndNothingWritten) 
 
 INSTANTIATE_TEST_SUITE_P(Values, LoadNotAnArrayTest,
                          testing::Values(Variant{}, Variant("one value"), Variant(3.0)),
-                         [](const auto& info) {
-                             return case_names::FromText(info.param.ToText());
+                         [](const auto& param) {
+                             return case_names::FromText(param.param.ToText());
                          });
 
 struct OversizeCase {
@@ -341,9 +341,9 @@ TEST_P(LoadOversizeTest, isRefusedBeforeTheTableIsTouched) {
 INSTANTIATE_TEST_SUITE_P(Sizes, LoadOversizeTest,
                          testing::Values(OversizeCase{2002, 5}, OversizeCase{5, 2002},
                                          OversizeCase{2002, 2002}, OversizeCase{1048576, 16384}),
-                         [](const auto& info) {
-                             return case_names::FromText(std::to_string(info.param.rows) + "x" +
-                                                         std::to_string(info.param.cols));
+                         [](const auto& param) {
+                             return case_names::FromText(std::to_string(param.param.rows) + "x" +
+                                                         std::to_string(param.param.cols));
                          });
 
 TEST_F(WorkbookRoutineTest, loadAcceptsTheLargestTable) {

@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, StringGridStoreSize,
                          testing::Values(SizeCase{3, 3, 1}, SizeCase{2, 2, 1}, SizeCase{1, 1, 0},
                                          SizeCase{0, 1, 0}, SizeCase{-5, 1, 0},
                                          SizeCase{2001, 2001, 1}),
-                         [](const auto& info) {
-                             return case_names::FromText(std::to_string(info.param.requested));
+                         [](const auto& param) {
+                             return case_names::FromText(std::to_string(param.param.requested));
                          });
 
 TEST(StringGridStore, rowCountOfOneRemovesOnlyTheFixedRow) {
