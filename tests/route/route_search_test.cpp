@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "platform/vcl/string_grid_store.h"
 #include "platform/vcl/vcl_exception.h"
 #include "table/table_setup.h"
@@ -204,7 +205,7 @@ TEST_P(CountsOutOfRange, GiveTheRangeWarning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, CountsOutOfRange,
-                         testing::Values(1, 0, -1, 2001, INT_MAX, INT_MIN));
+                         testing::Values(1, 0, -1, 2001, INT_MAX, INT_MIN), case_names::ByNumber());
 
 TEST(Count, LargestCountIsSearched) {
     StringGridStore grid = MakeTable(2000, {});
@@ -356,6 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"5", "Заголовок столбца 3 («5») не является номером базы от 1 до 4"},
         HeaderCase{"0", "Заголовок столбца 3 («0») не является номером базы от 1 до 4"},
         HeaderCase{"-3", "Заголовок столбца 3 («-3») не является номером базы от 1 до 4"},
-        HeaderCase{" 2001", "Заголовок столбца 3 (« 2001») не является номером базы от 1 до 4"}));
+        HeaderCase{" 2001", "Заголовок столбца 3 (« 2001») не является номером базы от 1 до 4"}),
+    case_names::ByText<&HeaderCase::header>());
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "case_names.h"
 #include "table/base_count.h"
 
 namespace {
@@ -39,7 +40,8 @@ TEST_P(FreshSetUp, NumbersHeadersAndZeroesDiagonalAndBelow) {
     EXPECT_EQ(grid.FixedRows(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, FreshSetUp, testing::Values(2, 3, 4, 7, 150));
+INSTANTIATE_TEST_SUITE_P(Counts, FreshSetUp, testing::Values(2, 3, 4, 7, 150),
+                         case_names::ByNumber());
 
 TEST(SetUp, InitialCountTwoGivesTheThreeByThreeTable) {
     StringGridStore grid;
@@ -147,6 +149,7 @@ TEST_P(OutOfRange, IsRefusedWithoutTouchingTheTable) {
     EXPECT_EQ(grid.Cells(1, 1), "5");
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, OutOfRange, testing::Values(-5, 0, 1, 2001, 2147483647));
+INSTANTIATE_TEST_SUITE_P(Counts, OutOfRange, testing::Values(-5, 0, 1, 2001, 2147483647),
+                         case_names::ByNumber());
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "platform/automation/com.h"
 #include "platform/vcl/string_grid_store.h"
 #include "platform/vcl/vcl_exception.h"
@@ -12,6 +14,13 @@
 #include "workbook/load_grid_from_workbook.h"
 #include "workbook/recording_application.h"
 #include "workbook/save_grid_to_workbook.h"
+
+namespace automation {
+// A variant in a failure message: its text, not its bytes.
+static void PrintTo(const Variant& value, std::ostream* out) {
+    *out << '"' << value.ToText() << '"';
+}
+}  // namespace automation
 
 namespace {
 
@@ -288,12 +297,17 @@ TEST_P(LoadNotAnArrayTest, failsOnTheFirstReadWithTheNewSizesAndNothingWritten) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LoadNotAnArrayTest,
-                         testing::Values(Variant{}, Variant("one value"), Variant(3.0)));
+                         testing::Values(Variant{}, Variant("one value"), Variant(3.0)),
+                         [](const auto& param) {
+                             return case_names::FromText(param.param.ToText());
+                         });
 
 struct OversizeCase {
     int rows;
     int cols;
 };
+
+void PrintTo(const OversizeCase& c, std::ostream* out) { *out << c.rows << " x " << c.cols; }
 
 class LoadOversizeTest : public WorkbookRoutineTest,
                          public testing::WithParamInterface<OversizeCase> {};
@@ -326,7 +340,11 @@ TEST_P(LoadOversizeTest, isRefusedBeforeTheTableIsTouched) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LoadOversizeTest,
                          testing::Values(OversizeCase{2002, 5}, OversizeCase{5, 2002},
-                                         OversizeCase{2002, 2002}, OversizeCase{1048576, 16384}));
+                                         OversizeCase{2002, 2002}, OversizeCase{1048576, 16384}),
+                         [](const auto& param) {
+                             return case_names::FromText(std::to_string(param.param.rows) + "x" +
+                                                         std::to_string(param.param.cols));
+                         });
 
 TEST_F(WorkbookRoutineTest, loadAcceptsTheLargestTable) {
     // No array comes back, so the load stops at the first read, past the size check.
@@ -411,6 +429,8 @@ struct NameCase {
     const char* workbookName;
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) { *out << '"' << c.fileName << '"'; }
+
 class WorkbookNameTest : public testing::TestWithParam<NameCase> {};
 
 TEST_P(WorkbookNameTest, isTheNameAfterTheLastSeparator) {
@@ -422,6 +442,7 @@ INSTANTIATE_TEST_SUITE_P(Names, WorkbookNameTest,
                                          NameCase{"C:\\dir/sub\\book.xlsx", "book.xlsx"},
                                          NameCase{"/home/user/table.ods", "table.ods"},
                                          NameCase{"plain.xls", "plain.xls"},
-                                         NameCase{"C:\\folder\\", ""}));
+                                         NameCase{"C:\\folder\\", ""}),
+                         case_names::ByText<&NameCase::fileName>());
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "case_names.h"
+
 namespace spreadsheet {
 namespace {
 
@@ -13,6 +15,8 @@ struct TypedCase {
     CellKind kind;
     double number = 0;
 };
+
+void PrintTo(const TypedCase& c, std::ostream* out) { *out << '"' << c.typed << '"'; }
 
 class TypedTextTest : public testing::TestWithParam<TypedCase> {};
 
@@ -45,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TypedCase{"-", CellKind::Text}, TypedCase{"1.5", CellKind::Text},
                     TypedCase{"1e3", CellKind::Text}, TypedCase{"$1F", CellKind::Text},
                     TypedCase{"abc", CellKind::Text}, TypedCase{"Лист", CellKind::Text},
-                    TypedCase{"", CellKind::Empty}));
+                    TypedCase{"", CellKind::Empty}),
+    case_names::ByText<&TypedCase::typed>());
 
 struct LastCellCase {
     std::string name;

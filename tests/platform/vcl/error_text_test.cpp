@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.h"
+
 namespace {
 
 struct TextCase {
     const char* message;
     const char* shown;
 };
+
+void PrintTo(const TextCase& c, std::ostream* out) { *out << '"' << c.message << '"'; }
 
 class ErrorBoxTextTest : public testing::TestWithParam<TextCase> {};
 
@@ -22,6 +26,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"note:", "note:."}, TextCase{"Ошибка", "Ошибка."},
                     TextCase{"слово/", "слово/."}, TextCase{"done!", "done!"},
                     TextCase{"(x)", "(x)"}, TextCase{"a,", "a,"}, TextCase{"a-", "a-"},
-                    TextCase{"a ", "a "}, TextCase{"end.", "end."}, TextCase{"", ""}));
+                    TextCase{"a ", "a "}, TextCase{"end.", "end."}, TextCase{"", ""}),
+    case_names::ByText<&TextCase::message>());
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "case_names.h"
 #include "platform/vcl/vcl_exception.h"
 
 namespace {
@@ -12,6 +13,8 @@ struct ConversionCase {
     const char* text;
     std::optional<std::int32_t> value;
 };
+
+void PrintTo(const ConversionCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 class StrToIntTest : public testing::TestWithParam<ConversionCase> {};
 
@@ -42,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"2147483648", std::nullopt}, ConversionCase{"-2147483649", std::nullopt},
         ConversionCase{"$80000000", std::nullopt}, ConversionCase{"$FFFFFFFF", std::nullopt},
         ConversionCase{"99999999999999999999", std::nullopt}, ConversionCase{"abc", std::nullopt},
-        ConversionCase{"５", std::nullopt}));
+        ConversionCase{"５", std::nullopt}),
+    case_names::ByText<&ConversionCase::text>());
 
 TEST(StrToInt, throwsConvertErrorNamingTheText) {
     try {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "platform/vcl/vcl_exception.h"
 
 namespace {
@@ -57,6 +59,8 @@ struct SizeCase {
     int fixed;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << "size " << c.requested; }
+
 class StringGridStoreSize : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(StringGridStoreSize, clampsSizeAndDropsFixedCount) {
@@ -78,7 +82,10 @@ TEST_P(StringGridStoreSize, clampsSizeAndDropsFixedCount) {
 INSTANTIATE_TEST_SUITE_P(Sizes, StringGridStoreSize,
                          testing::Values(SizeCase{3, 3, 1}, SizeCase{2, 2, 1}, SizeCase{1, 1, 0},
                                          SizeCase{0, 1, 0}, SizeCase{-5, 1, 0},
-                                         SizeCase{2001, 2001, 1}));
+                                         SizeCase{2001, 2001, 1}),
+                         [](const auto& param) {
+                             return case_names::FromText(std::to_string(param.param.requested));
+                         });
 
 TEST(StringGridStore, rowCountOfOneRemovesOnlyTheFixedRow) {
     StringGridStore grid;
