@@ -1,40 +1,18 @@
 // An assistive tool walking the grid's accessible table (every child, its name, role and
-// place): for a 5 x 5 table, the anchor, and for the largest one, 2001 x 2001, at its top-left
-// and bottom-right corners. The walk must cost about the same whatever the table's size.
+// place): for a filled 5 x 5 table, the anchor, and for the largest one, 2001 x 2001, at its
+// top-left and bottom-right corners. The walk must cost about the same whatever the size.
 #include <benchmark/benchmark.h>
 
 #include <QAccessible>
 #include <QApplication>
 #include <QScrollBar>
-#include <memory>
 
+#include "grid_window.h"
 #include "platform/vcl/string_grid.h"
 
 namespace {
 
-struct GridWindow {
-    QWidget window;
-    vcl::TStringGrid* grid = nullptr;
-
-    explicit GridWindow(int size) {
-        window.resize(873, 450);
-        grid = new vcl::TStringGrid(&window);
-        grid->setGeometry(16, 56, 841, 289);
-        grid->SetColCount(size);
-        grid->SetRowCount(size);
-        grid->SetCells(size - 1, size - 1, "0");
-        window.show();
-        QApplication::processEvents();
-    }
-};
-
-GridWindow& Window(int size) {
-    static std::unique_ptr<GridWindow> small;
-    static std::unique_ptr<GridWindow> large;
-    auto& slot = size < 100 ? small : large;
-    if (!slot) slot = std::make_unique<GridWindow>(size);
-    return *slot;
-}
+using bench::Window;
 
 void BM_WalkAccessibleTable(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));

@@ -208,7 +208,9 @@ class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
         return ChildCells(*Grid()).IndexOf(cell->columnIndex(), cell->rowIndex());
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        const auto cell = Grid()->CellAt(Grid()->viewport()->mapFromGlobal(QPoint(x, y)));
+        const QPoint local = Grid()->viewport()->mapFromGlobal(QPoint(x, y));
+        if (!Grid()->viewport()->rect().contains(local)) return nullptr;
+        const auto cell = Grid()->CellAt(local);
         return cell ? cellAt(cell->row, cell->col) : nullptr;
     }
     QAccessibleInterface* focusChild() const override {

@@ -91,6 +91,11 @@ class GridAccessibilityTest : public QObject {
         QVERIFY(far->state().offscreen);
         QCOMPARE(table->indexOfChild(far), -1);
         QCOMPARE(far->parent(), table);
+        // Where the far cell would be drawn if the view were larger, there is no child.
+        const QRect beyond = grid_->CellRect(15, 1);
+        QVERIFY(!beyond.isEmpty() && !beyond.intersects(grid_->viewport()->rect()));
+        const QPoint beyondOnScreen = grid_->viewport()->mapToGlobal(beyond.center());
+        QVERIFY(table->childAt(beyondOnScreen.x(), beyondOnScreen.y()) == nullptr);
 
         // Scrolled into view, the same cell becomes a child, and the near one stops being one.
         QAccessibleInterface* near = cells->cellAt(1, 1);
