@@ -94,8 +94,8 @@ std::optional<std::string> FindRoute(const vcl::StringGridStore& grid, int count
 
         int chosenCol = TakeRoads(grid, count, cur, Start::FromBest, best, next);
         if (chosenCol == 0) {
-            // Every road is longer than the one the step started from (that one being "0"): the
-            // pass again as if no road had been seen, so the shortest road is taken.
+            // The road the step started from is "0" and every other one is longer: the pass runs
+            // again as if no road had been seen, so the shortest road is taken.
             chosenCol = TakeRoads(grid, count, cur, Start::FromNothing, best, next);
         }
         if (chosenCol == 0) {
