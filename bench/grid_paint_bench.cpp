@@ -8,37 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "grid_window.h"
 #include "platform/vcl/string_grid.h"
 
 namespace {
 
-struct GridWindow {
-    QWidget window;
-    vcl::TStringGrid* grid = nullptr;
-    QImage image;
-
-    explicit GridWindow(int size) {
-        window.resize(873, 450);
-        grid = new vcl::TStringGrid(&window);
-        grid->setGeometry(16, 56, 841, 289);
-        grid->SetColCount(size);
-        grid->SetRowCount(size);
-        for (int r = 0; r < size; ++r) {
-            for (int c = 0; c < size; ++c) grid->SetCells(c, r, std::to_string((c * 7 + r) % 1000));
-        }
-        window.show();
-        QApplication::processEvents();
-        image = QImage(grid->viewport()->size(), QImage::Format_RGB32);
-    }
-};
-
-GridWindow& Window(int size) {
-    static std::unique_ptr<GridWindow> small;
-    static std::unique_ptr<GridWindow> large;
-    auto& slot = size < 100 ? small : large;
-    if (!slot) slot = std::make_unique<GridWindow>(size);
-    return *slot;
-}
+using bench::Window;
 
 void BM_RepaintScreen(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));

@@ -156,7 +156,7 @@ void TForm1::Edit1KeyPress(vcl::TObject* /*Sender*/, vcl::Char& Key) {
 
 void TForm1::Button4Click(vcl::TObject* /*Sender*/) {
     const std::string fileName = "c:\\MyExcelFile.xls";
-    std::string failure;
+    WorkbookSaveFailure failure;
     bool saved = false;
     {
         const vcl::BusyCursor busy;
@@ -164,7 +164,7 @@ void TForm1::Button4Click(vcl::TObject* /*Sender*/) {
     }
     if (!saved) {
         // A failed save must not pass for nothing having happened: say so in the error box.
-        throw vcl::Exception("Не удалось сохранить таблицу в файл «" + fileName + "»: " + failure);
+        throw vcl::Exception(SaveFailureMessage(fileName, failure));
     }
     vcl::ShowMessage("Готово!");
 }

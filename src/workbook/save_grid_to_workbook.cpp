@@ -6,6 +6,7 @@
 
 #include "platform/automation/com.h"
 #include "platform/automation/dispatch.h"
+#include "platform/automation/hresult.h"
 
 using automation::Argument;
 using automation::CallMethod;
@@ -19,22 +20,24 @@ namespace {
 // The object model's value for a new workbook made of a single worksheet.
 constexpr std::int16_t kWorksheetTemplate = -4167;
 
-std::string CurrentFailureText() {
+WorkbookSaveFailure CurrentSaveFailure() {
     try {
         throw;
+    } catch (const automation::EOleException& failure) {
+        return {failure.FileName(), failure.Reason()};
     } catch (const std::exception& failure) {
-        return failure.what();
+        return {{}, failure.what()};
     } catch (...) {
-        return "неизвестная ошибка";
+        return {{}, "неизвестная ошибка"};
     }
 }
 
 }  // namespace
 
 bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
-                        std::string* SaveFailure) {
+                        WorkbookSaveFailure* Failure) {
     bool Result = false;
-    if (SaveFailure) SaveFailure->clear();
+    if (Failure) *Failure = {};
 
     // A failed creation leaves at once: there is nothing to quit yet.
     DispatchPtr App = automation::CreateOleObject("Excel.Application");
@@ -61,7 +64,7 @@ bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
                        {Argument::ByRef(fileName)});
             Result = true;
         } catch (...) {
-            if (SaveFailure) *SaveFailure = CurrentFailureText();
+            if (Failure) *Failure = CurrentSaveFailure();
         }
     } catch (...) {
         failure = std::current_exception();
@@ -87,4 +90,14 @@ bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
     if (failure) std::rethrow_exception(failure);
     if (cleanupFailure) std::rethrow_exception(cleanupFailure);
     return Result;
+}
+
+std::string SaveFailureMessage(const std::string& FileName, const WorkbookSaveFailure& Failure) {
+    // Said once, in the program's words; the application's own words only for the reason.
+    std::string text = "Не удалось сохранить таблицу в файл «" + FileName + "»";
+    if (!Failure.file.empty() && Failure.file != FileName) {
+        text += " (на этом компьютере «" + Failure.file + "»)";
+    }
+    if (!Failure.reason.empty()) text += ": " + Failure.reason;
+    return text;
 }

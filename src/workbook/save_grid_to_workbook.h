@@ -5,10 +5,20 @@
 
 #include "platform/vcl/string_grid_store.h"
 
+// Why a save failed, as the spreadsheet application gave it.
+struct WorkbookSaveFailure {
+    std::string file;    // where the file is on this system; empty when the application did not say
+    std::string reason;  // the reason alone, without the words naming the failed call
+};
+
 // Starts "Excel.Application" out of sight, copies every cell of the table at its current size
 // into a new sheet named "My Sheet Name" (cell (c, r) at sheet row r + 1, column c + 1) and saves
 // the workbook under FileName. Returns true exactly when the save succeeded; a failed save
-// returns false and, when SaveFailure is given, puts the reason there. Any other failure is
-// thrown after the application has been quit. The table is never changed.
+// returns false and, when Failure is given, puts why there. Any other failure is thrown after
+// the application has been quit. The table is never changed.
 bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
-                        std::string* SaveFailure = nullptr);
+                        WorkbookSaveFailure* Failure = nullptr);
+
+// The text for a failed save under FileName: it names the file, where it is on this system when
+// that differs, and the reason.
+std::string SaveFailureMessage(const std::string& FileName, const WorkbookSaveFailure& Failure);

@@ -153,6 +153,40 @@ class RouteWindowTest : public QObject {
         QCOMPARE(form_->Edit2->text(), route);
     }
 
+    // A length typed below the diagonal is a road back; when it is the shortest road out of a
+    // base the walk cannot go on, and the warning says so rather than that no road exists.
+    void shortestRoadBackHasItsOwnWarning_data() {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QPoint>("back");  // the cell (column, row) of the road back
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("to base 1")
+            << "3" << QStringList{"1 9", "5"} << QPoint(1, 2)
+            << "Маршрут не найден: из базы 2 кратчайшая дорога ведёт в уже пройденную базу 1!";
+        QTest::newRow("to base 2 from base 3")
+            << "4" << QStringList{"1 9 9", "1 9", "8"} << QPoint(2, 3)
+            << "Маршрут не найден: из базы 3 кратчайшая дорога ведёт в уже пройденную базу 2!";
+        QTest::newRow("only road out of base 2 leads back")
+            << "3" << QStringList{"1 5", "0"} << QPoint(1, 2)
+            << "Маршрут не найден: из базы 2 кратчайшая дорога ведёт в уже пройденную базу 1!";
+    }
+
+    void shortestRoadBackHasItsOwnWarning() {
+        QFETCH(QString, count);
+        QFETCH(QStringList, rows);
+        QFETCH(QPoint, back);
+        QFETCH(QString, warning);
+        SetUp(count);
+        TypeLengths(rows);
+        auto* grid = form_->StringGrid1;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->CellRect(back.x(), back.y()).center());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QString::fromUtf8(grid->Cells(back.x(), back.y())), QStringLiteral("4"));
+        ExpectWarning(warning);
+    }
+
   private:
     void TypeCount(const QString& count) {
         form_->Edit1->setFocus();

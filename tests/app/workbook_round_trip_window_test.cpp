@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <string_view>
+#include <tuple>
 
 #include "app/modal_box.h"
 #include "app/unit1.h"
@@ -13,6 +15,8 @@
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/application.h"
 #include "qt_test_main.h"
+#include "table/table_setup.h"
+#include "workbook/save_grid_to_workbook.h"
 
 using testing_support::ModalBoxWatcher;
 
@@ -90,9 +94,37 @@ class WorkbookRoundTripWindowTest : public QObject {
             ModalBoxWatcher().Run([&] { QTest::mouseClick(form_->Button4, Qt::LeftButton); });
         QVERIFY(box.has_value());
         QCOMPARE(box->icon, QMessageBox::Critical);
-        QVERIFY2(box->text.contains(QStringLiteral("MyExcelFile.xls")), qPrintable(box->text));
+        // Said once: the program's name for the file, where it is here, then the reason.
+        QCOMPARE(box->text, QStringLiteral("Не удалось сохранить таблицу в файл "
+                                           "«c:\\MyExcelFile.xls» (на этом компьютере «%1»): "
+                                           "под этим именем уже есть папка.")
+                                .arg(WorkbookPath()));
         QVERIFY(QFileInfo(WorkbookPath()).isDir());
         QVERIFY(QDir(home_.path()).rmdir("MyExcelFile.xls"));
+    }
+
+    // Only a loaded workbook can head a column with something that is not a number. The walk
+    // reads a header only when it takes the column: base 2's road back to base 1 is longer than
+    // its road on, so column 1's header "x" is never read.
+    void routeOverALoadedTableWithAHeaderThatIsNoNumber() {
+        vcl::StringGridStore made;
+        table::SetUpTable(made, 3);
+        for (const auto& [col, row, text] :
+             {std::tuple{1, 0, "x"}, std::tuple{2, 1, "1"}, std::tuple{3, 1, "5"},
+              std::tuple{1, 2, "9"}, std::tuple{3, 2, "1"}}) {
+            made.SetCells(col, row, text);
+        }
+        QVERIFY(SaveGridToWorkbook(made, "c:\\MyExcelFile.xls"));
+        const auto loaded = ModalBoxWatcher().Run([&] { form_->Button5Click(form_->Button5); });
+        QVERIFY(loaded.has_value());
+        QCOMPARE(loaded->text, QStringLiteral("Готово"));
+        QCOMPARE(form_->StringGrid1->Store().Cells(1, 0), std::string_view("x"));
+
+        Retype(form_->Edit1, "3");
+        const auto box =
+            ModalBoxWatcher().Run([&] { QTest::mouseClick(form_->Button2, Qt::LeftButton); });
+        QVERIFY2(!box.has_value(), box ? qPrintable(box->text) : "");
+        QCOMPARE(form_->Edit2->Text(), std::string("1->2->3"));
     }
 
     void loadingWithoutAWorkbookShowsTheErrorAndKeepsTheTable() {

@@ -141,6 +141,25 @@ INSTANTIATE_TEST_SUITE_P(
                   4,
                   {{2, 1, "1"}, {3, 1, "8"}, {4, 1, "9"}, {3, 2, "0"}, {4, 2, "6"}, {4, 3, "1"}},
                   "1->2->4"},
+        // Row 2 starts from its road to base 3, 1: the road back to base 1 (9) is longer and
+        // is never taken, so column 1's header is never read.
+        RouteCase{"LongerRoadUnderAHeaderThatIsNoNumber",
+                  3,
+                  {{1, 0, "x"}, {2, 1, "1"}, {3, 1, "5"}, {1, 2, "9"}, {3, 2, "1"}},
+                  "1->2->3"},
+        RouteCase{"LongerRoadsBackUnderAHeaderThatIsNoNumber",
+                  4,
+                  {{1, 0, "x"},
+                   {2, 1, "1"},
+                   {3, 1, "5"},
+                   {4, 1, "6"},
+                   {1, 2, "3"},
+                   {3, 2, "2"},
+                   {4, 2, "7"},
+                   {1, 3, "9"},
+                   {2, 3, "9"},
+                   {4, 3, "2"}},
+                  "1->2->3->4"},
         // Cells right of column N and below row N play no part, whatever they hold.
         RouteCase{"CellsBeyondTheCountIgnored",
                   3,
@@ -244,14 +263,23 @@ INSTANTIATE_TEST_SUITE_P(
                     4,
                     {{2, 1, "1"}, {3, 1, "5"}, {4, 1, "6"}, {3, 2, "0"}, {4, 2, "0"}, {4, 3, "1"}},
                     "Маршрут не найден: из базы 2 нет дороги к новой базе!"},
+        // Base 2's only road leads back; its road to base 3 is "0", so the step starts afresh.
+        DeadEndCase{"OnlyRoadsBackFromALaterBase",
+                    3,
+                    {{2, 1, "1"}, {3, 1, "5"}, {3, 2, "0"}, {1, 2, "4"}},
+                    "Маршрут не найден: из базы 2 кратчайшая дорога ведёт в уже пройденную базу "
+                    "1!"},
+        // The road on to base 3 exists but is longer than the road back.
         DeadEndCase{"ReturnToABaseAlreadyLeft",
                     3,
                     {{2, 1, "1"}, {3, 1, "9"}, {3, 2, "5"}, {1, 2, "1"}},
-                    "Маршрут не найден: из базы 2 нет дороги к новой базе!"},
+                    "Маршрут не найден: из базы 2 кратчайшая дорога ведёт в уже пройденную базу "
+                    "1!"},
         DeadEndCase{"ReturnToTheCurrentBase",
                     3,
                     {{2, 1, "1"}, {3, 1, "9"}, {3, 2, "5"}, {2, 2, "2"}},
-                    "Маршрут не найден: из базы 2 нет дороги к новой базе!"},
+                    "Маршрут не найден: из базы 2 кратчайшая дорога ведёт в уже пройденную базу "
+                    "2!"},
         DeadEndCase{"HeaderLeadingBack",
                     4,
                     {{2, 1, "1"},
@@ -261,7 +289,23 @@ INSTANTIATE_TEST_SUITE_P(
                      {4, 2, "5"},
                      {4, 3, "1"},
                      {3, 0, "1"}},
-                    "Маршрут не найден: из базы 2 нет дороги к новой базе!"}),
+                    "Маршрут не найден: из базы 2 кратчайшая дорога ведёт в уже пройденную базу "
+                    "1!"},
+        DeadEndCase{"ReturnAfterSeveralBases",
+                    5,
+                    {{2, 1, "1"},
+                     {3, 1, "9"},
+                     {4, 1, "9"},
+                     {5, 1, "9"},
+                     {3, 2, "1"},
+                     {4, 2, "9"},
+                     {5, 2, "9"},
+                     {4, 3, "7"},
+                     {5, 3, "8"},
+                     {2, 3, "6"},
+                     {5, 4, "1"}},
+                    "Маршрут не найден: из базы 3 кратчайшая дорога ведёт в уже пройденную базу "
+                    "2!"}),
     ByName());
 
 // A text that is not a number ends the search with the conversion's message; the route keeps

@@ -88,17 +88,19 @@ TEST_F(WorkbookFilesTest, DriveCPathsMeetInTheHomeFolder) {
     EXPECT_EQ(CellsOf(loaded, 5, 5), CellsOf(saved, 5, 5));
 }
 
-TEST_F(WorkbookFilesTest, FailedSaveReturnsFalseWithTheFileAndTheReason) {
+TEST_F(WorkbookFilesTest, FailedSaveReturnsFalseWithTheFileAndTheReasonApart) {
     vcl::StringGridStore grid;
     FillFourBaseTable(grid);
-    std::string failure;
+    WorkbookSaveFailure failure{"stale", "stale"};
     EXPECT_FALSE(SaveGridToWorkbook(grid, "D:\\MyExcelFile.xls", &failure));
-    EXPECT_NE(failure.find("«D:\\MyExcelFile.xls» недоступен"), std::string::npos) << failure;
+    EXPECT_EQ(failure.file, "");
+    EXPECT_EQ(failure.reason, "диска D: на этом компьютере нет");
 
     TemporaryFolder folder;
     const std::string missing = (folder.Path() / "no-folder" / "MyExcelFile.xls").string();
     EXPECT_FALSE(SaveGridToWorkbook(grid, missing, &failure));
-    EXPECT_NE(failure.find("«" + missing + "»: папка не существует"), std::string::npos) << failure;
+    EXPECT_EQ(failure.file, missing);
+    EXPECT_EQ(failure.reason, "папка не существует");
     EXPECT_TRUE(folder.Files().empty());
 }
 

@@ -100,9 +100,9 @@ std::vector<std::string> ExpectedSaveCalls(const vcl::StringGridStore& grid) {
 TEST_F(WorkbookRoutineTest, saveWritesEveryCellColumnByColumnThenSavesAndQuits) {
     FillFourBaseTable(grid);
     const TableState before(grid);
-    std::string reason = "stale";
+    WorkbookSaveFailure failure{"stale", "stale"};
 
-    EXPECT_TRUE(SaveGridToWorkbook(grid, kSaveName, &reason));
+    EXPECT_TRUE(SaveGridToWorkbook(grid, kSaveName, &failure));
 
     EXPECT_EQ(Log().calls, ExpectedSaveCalls(grid));
     const auto& calls = Log().calls;
@@ -120,7 +120,8 @@ TEST_F(WorkbookRoutineTest, saveWritesEveryCellColumnByColumnThenSavesAndQuits) 
     EXPECT_EQ(calls[16], "put Sheet.Cells(Int32 1, Int32 3, String \"2\")");
     EXPECT_EQ(calls[17], "put Sheet.Cells(Int32 2, Int32 3, String \"12\")");
 
-    EXPECT_EQ(reason, "");
+    EXPECT_EQ(failure.file, "");
+    EXPECT_EQ(failure.reason, "");
     EXPECT_EQ(application->Created(), 1);
     EXPECT_EQ(Log().liveObjects, 0) << "a reference to the application was not released";
     EXPECT_EQ(TableState(grid), before);
@@ -149,11 +150,11 @@ TEST_F(WorkbookRoutineTest, saveCleansUpAfterAFailureAtEveryCall) {
     for (std::size_t failAt = 0; failAt < full.size(); ++failAt) {
         SCOPED_TRACE("failing call " + std::to_string(failAt) + ": " + full[failAt]);
         Restart(failAt);
-        std::string reason;
+        WorkbookSaveFailure failure;
         std::optional<std::string> thrown;
         bool result = false;
         try {
-            result = SaveGridToWorkbook(grid, kSaveName, &reason);
+            result = SaveGridToWorkbook(grid, kSaveName, &failure);
         } catch (const EOleException& e) {
             thrown = e.what();
         }
@@ -163,11 +164,12 @@ TEST_F(WorkbookRoutineTest, saveCleansUpAfterAFailureAtEveryCall) {
             // A failed save is no failure of the routine: false, with the reason.
             EXPECT_FALSE(thrown);
             EXPECT_FALSE(result);
-            EXPECT_EQ(reason, kFailureText);
+            EXPECT_EQ(failure.reason, kFailureText);
+            EXPECT_EQ(failure.file, "");
             EXPECT_EQ(calls.size(), failAt + 3);
         } else {
             EXPECT_EQ(thrown, kFailureText);
-            EXPECT_EQ(reason, "");
+            EXPECT_EQ(failure.reason, "");
         }
         if (failAt < displayAlerts) {
             ASSERT_GE(calls.size(), 2u);
@@ -444,5 +446,42 @@ INSTANTIATE_TEST_SUITE_P(Names, WorkbookNameTest,
                                          NameCase{"plain.xls", "plain.xls"},
                                          NameCase{"C:\\folder\\", ""}),
                          case_names::ByText<&NameCase::fileName>());
+
+struct SaveMessageCase {
+    const char* name;
+    WorkbookSaveFailure failure;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const SaveMessageCase& c) { return out << c.name; }
+
+class SaveFailureMessageTest : public testing::TestWithParam<SaveMessageCase> {};
+
+// "Could not save" once, the program's file name, where it is here, then the reason.
+TEST_P(SaveFailureMessageTest, saysItOnceWithTheFileAndTheReason) {
+    EXPECT_EQ(SaveFailureMessage("c:\\MyExcelFile.xls", GetParam().failure), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, SaveFailureMessageTest,
+    testing::Values(
+        SaveMessageCase{"FileElsewhereOnThisSystem",
+                        {"/home/user/MyExcelFile.xls", "под этим именем уже есть папка"},
+                        "Не удалось сохранить таблицу в файл «c:\\MyExcelFile.xls» (на этом "
+                        "компьютере «/home/user/MyExcelFile.xls»): под этим именем уже есть папка"},
+        SaveMessageCase{"NoFileGiven",
+                        {"", "не задана домашняя папка"},
+                        "Не удалось сохранить таблицу в файл «c:\\MyExcelFile.xls»: не задана "
+                        "домашняя папка"},
+        SaveMessageCase{"SameFile",
+                        {"c:\\MyExcelFile.xls", "Сбой"},
+                        "Не удалось сохранить таблицу в файл «c:\\MyExcelFile.xls»: Сбой"},
+        SaveMessageCase{"NoReason",
+                        {"/home/user/MyExcelFile.xls", ""},
+                        "Не удалось сохранить таблицу в файл «c:\\MyExcelFile.xls» (на этом "
+                        "компьютере «/home/user/MyExcelFile.xls»)"}),
+    [](const testing::TestParamInfo<SaveMessageCase>& param) {
+        return std::string(param.param.name);
+    });
 
 }  // namespace

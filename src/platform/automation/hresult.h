@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace automation {
 
@@ -29,15 +30,29 @@ constexpr HRESULT REGDB_E_CLASSNOTREG = MakeHResult(0x80040154);
 constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
 constexpr bool Failed(HRESULT hr) { return hr < 0; }
 
-// A failed automation call: its code and a message for the user.
+// A failed automation call: its code and a message for the user. An object may also give the
+// file the call was about (as named on this system) and the bare reason apart, so that a caller
+// can say in its own words what failed and still quote why.
 class EOleException : public std::runtime_error {
   public:
-    EOleException(HRESULT code, const std::string& message)
-        : std::runtime_error(message), code_(code) {}
+    struct Details {
+        std::string file;
+        std::string reason;
+    };
+
+    EOleException(HRESULT code, const std::string& message, Details details = {})
+        : std::runtime_error(message), code_(code), details_(std::move(details)) {}
     [[nodiscard]] HRESULT Code() const { return code_; }
+    // Empty when the object named no file.
+    [[nodiscard]] const std::string& FileName() const { return details_.file; }
+    // The whole message when the object gave no reason apart.
+    [[nodiscard]] std::string Reason() const {
+        return details_.reason.empty() ? std::string(what()) : details_.reason;
+    }
 
   private:
     HRESULT code_;
+    Details details_;
 };
 
 }  // namespace automation

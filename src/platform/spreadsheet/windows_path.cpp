@@ -12,7 +12,8 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 
 [[noreturn]] void Unreachable(std::string_view fileName, const std::string& reason) {
     throw automation::EOleException(automation::DISP_E_EXCEPTION,
-                                    "Путь «" + std::string(fileName) + "» недоступен: " + reason);
+                                    "Путь «" + std::string(fileName) + "» недоступен: " + reason,
+                                    {{}, reason});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "platform/vcl/string_grid.h"
@@ -17,6 +18,49 @@ QString CellText(const TStringGrid& grid, int col, int row) {
     const std::string_view text = grid.Cells(col, row);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// The cells in view, as the table's children: the fixed rows and columns, then the scrollable
+// ones the viewport shows. Children run row by row. The table has millions of cells at the
+// largest count, more than any assistive tool can walk.
+class ChildCells {
+  public:
+    explicit ChildCells(const TStringGrid& grid)
+        : fixedCols_(std::min(grid.Store().FixedCols(), grid.ColCount())),
+          fixedRows_(std::min(grid.Store().FixedRows(), grid.RowCount())),
+          view_(grid.VisibleRange()) {}
+
+    [[nodiscard]] int Cols() const { return fixedCols_ + Scrolled(view_.leftCol, view_.lastCol); }
+    [[nodiscard]] int Rows() const { return fixedRows_ + Scrolled(view_.topRow, view_.lastRow); }
+    [[nodiscard]] int Count() const { return Cols() * Rows(); }
+
+    // The cell of a child, or nothing for an index out of range.
+    [[nodiscard]] std::optional<CellPos> CellOf(int index) const {
+        if (index < 0 || index >= Count()) return std::nullopt;
+        return CellPos{Position(index % Cols(), fixedCols_, view_.leftCol),
+                       Position(index / Cols(), fixedRows_, view_.topRow)};
+    }
+    // The child index of a cell, or -1 when the cell is out of view.
+    [[nodiscard]] int IndexOf(int col, int row) const {
+        const int c = Slot(col, fixedCols_, view_.leftCol, view_.lastCol);
+        const int r = Slot(row, fixedRows_, view_.topRow, view_.lastRow);
+        return c < 0 || r < 0 ? -1 : r * Cols() + c;
+    }
+
+  private:
+    static int Scrolled(int first, int last) { return std::max(0, last - first + 1); }
+    static int Position(int slot, int fixed, int first) {
+        return slot < fixed ? slot : first + (slot - fixed);
+    }
+    static int Slot(int pos, int fixed, int first, int last) {
+        if (pos >= 0 && pos < fixed) return pos;
+        if (pos >= first && pos <= last) return fixed + (pos - first);
+        return -1;
+    }
+
+    int fixedCols_;
+    int fixedRows_;
+    VisibleCells view_;
+};
 
 class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
   public:
@@ -74,7 +118,7 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
         s.editable = !fixed;
         s.selected = Selected(*grid);
         s.focused = col_ == grid->Col() && row_ == grid->Row() && grid->GridFocused();
-        if (grid->CellRect(col_, row_).isEmpty()) {
+        if (!grid->CellRect(col_, row_).intersects(grid->viewport()->rect())) {
             s.invisible = true;
             s.offscreen = true;
         }
@@ -151,21 +195,22 @@ class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
         return QAccessibleWidget::interface_cast(type);
     }
 
-    // Children are the cells, row by row.
-    int childCount() const override { return Grid()->ColCount() * Grid()->RowCount(); }
+    // Children are the cells in view; cellAt reaches any other.
+    int childCount() const override { return ChildCells(*Grid()).Count(); }
     QAccessibleInterface* child(int index) const override {
-        const int cols = Grid()->ColCount();
-        if (index < 0 || index >= childCount()) return nullptr;
-        return cellAt(index / cols, index % cols);
+        const auto cell = ChildCells(*Grid()).CellOf(index);
+        return cell ? cellAt(cell->row, cell->col) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         if (child == nullptr) return -1;
         auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
         if (cell == nullptr || cell->table() != this) return -1;
-        return cell->rowIndex() * Grid()->ColCount() + cell->columnIndex();
+        return ChildCells(*Grid()).IndexOf(cell->columnIndex(), cell->rowIndex());
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        const auto cell = Grid()->CellAt(Grid()->viewport()->mapFromGlobal(QPoint(x, y)));
+        const QPoint local = Grid()->viewport()->mapFromGlobal(QPoint(x, y));
+        if (!Grid()->viewport()->rect().contains(local)) return nullptr;
+        const auto cell = Grid()->CellAt(local);
         return cell ? cellAt(cell->row, cell->col) : nullptr;
     }
     QAccessibleInterface* focusChild() const override {
@@ -266,13 +311,20 @@ void NotifyGridAccessibility(TStringGrid* grid, StringGridStore::Change change) 
         case StringGridStore::Change::Current:
             if (grid->GridFocused()) {
                 QAccessibleEvent event(grid, QAccessible::Focus);
-                event.setChild(grid->Row() * grid->ColCount() + grid->Col());
+                event.setChild(ChildCells(*grid).IndexOf(grid->Col(), grid->Row()));
                 QAccessible::updateAccessibility(&event);
             }
             break;
         case StringGridStore::Change::Cells:
             break;
     }
+}
+
+void NotifyGridScrolled(TStringGrid* grid) {
+    if (!QAccessible::isActive()) return;
+    // Other cells are in view: the table's children are others.
+    QAccessibleTableModelChangeEvent event(grid, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
 }
 
 }  // namespace vcl

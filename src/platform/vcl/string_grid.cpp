@@ -196,6 +196,7 @@ void TStringGrid::scrollContentsBy(int /*dx*/, int /*dy*/) {
     geometry_.topRow = geometry_.fixedRows + verticalScrollBar()->value();
     PlaceEditor();
     viewport()->update();
+    NotifyGridScrolled(this);
 }
 
 bool TStringGrid::viewportEvent(QEvent* event) {

@@ -177,7 +177,8 @@ void WriteWorkbookFile(const Workbook& book, const std::filesystem::path& target
     } catch (const SaveFailure& failure) {
         throw automation::EOleException(
             automation::DISP_E_EXCEPTION,
-            "Не удалось сохранить книгу «" + target.string() + "»: " + failure.what());
+            "Не удалось сохранить книгу «" + target.string() + "»: " + failure.what(),
+            {target.string(), failure.what()});
     }
 }
 
