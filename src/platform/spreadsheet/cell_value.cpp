@@ -1,22 +1,6 @@
 #include "platform/spreadsheet/cell_value.h"
 
-#include "platform/automation/variant.h"
-
 namespace spreadsheet {
-
-std::string CellText(const CellValue& value) {
-    switch (value.kind) {
-        case CellKind::Number:
-            return automation::NumberText(value.number);
-        case CellKind::Text:
-            return std::string(value.text);
-        case CellKind::Boolean:
-            return automation::BooleanText(value.boolean);
-        case CellKind::Empty:
-            break;
-    }
-    return {};
-}
 
 std::optional<double> PlainIntegerValue(std::string_view text) {
     constexpr std::size_t kMaxDigits = 15;

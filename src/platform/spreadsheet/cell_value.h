@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace spreadsheet {
@@ -17,10 +16,6 @@ struct CellValue {
     std::string_view text;
     bool boolean = false;
 };
-
-// The text a cell reads as when a table is loaded from it, the same for every file format:
-// empty, the text itself, a number as automation::NumberText gives it, "True" or "False".
-std::string CellText(const CellValue& value);
 
 // The number a typed text stands for when it is a plain decimal integer written exactly as that
 // number prints ("5", "-3", "0"); anything else ("05", "+5", " 5", "-0", "1.5") stays text, so

@@ -274,9 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "нет прав на чтение файла или на вход в его папку", true}),
     [](const auto& param) { return param.param.name; });
 
-// The same cells saved in each format (tests/data/make_values.py) read as the same texts, and
-// the value the application hands out for a cell converts to that text too. values.ods joins
-// the list with the reader that takes each cell's stored value.
+// The same cells saved in each format (tests/data/make_values.py) read as the same texts: the
+// value the application hands out for each cell converts to the same text. values.ods joins the
+// list with the reader that takes each cell's stored value.
 class SameTextTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(SameTextTest, EveryFormatGivesTheSameTexts) {
@@ -290,7 +290,6 @@ TEST_P(SameTextTest, EveryFormatGivesTheSameTexts) {
     EXPECT_EQ(sheet.LastCell(), (CellAddress{static_cast<int>(expected.size()), 1}));
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const CellValue value = sheet.Get(static_cast<int>(i) + 1, 1);
-        EXPECT_EQ(CellText(value), expected[i]) << "row " << i + 1;
         EXPECT_EQ(ToVariant(value).ToText(), expected[i]) << "row " << i + 1;
     }
 }

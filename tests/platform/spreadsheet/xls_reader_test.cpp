@@ -7,12 +7,16 @@
 #include "platform/automation/hresult.h"
 #include "platform/spreadsheet/binary_workbook_builder.h"
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
+#include "platform/spreadsheet/object_calls.h"
 #include "platform/spreadsheet/temporary_folder.h"
 
 namespace spreadsheet {
 namespace {
 
 using namespace spreadsheet_test;  // NOLINT: the record builders
+
+// The text a cell loads into the table as.
+std::string CellText(const CellValue& value) { return ToVariant(value).ToText(); }
 
 std::shared_ptr<Workbook> ReadBytes(const TemporaryFolder& folder, const std::string& bytes) {
     const auto file = folder.Path() / "book.xls";
