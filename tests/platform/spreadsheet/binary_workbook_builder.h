@@ -149,26 +149,40 @@ struct ContainerLayout {
     std::uint32_t directorySector = 0;
     std::uint32_t firstStreamSector = 0;
     std::size_t streamEntryAt = 0;  // the directory entry of the stream
+    std::size_t miniFatAt = 0;      // the table of the small sectors, when there is one
 };
 
-// A container of 512-byte sectors holding one stream at its top level. The stream is padded
-// to 4096 bytes, the size from which streams live in plain sectors.
+// A container of 512-byte sectors holding one stream at its top level. A stream is padded to
+// 4096 bytes, the size from which streams live in plain sectors, unless it is to go into the
+// container's stream of 64-byte sectors for small streams.
 inline std::string CompoundFileBytes(std::string stream, std::string_view streamName = "Workbook",
-                                     ContainerLayout* layout = nullptr) {
+                                     ContainerLayout* layout = nullptr, bool small = false) {
     constexpr std::uint32_t kEnd = 0xFFFFFFFE;
     constexpr std::uint32_t kFree = 0xFFFFFFFF;
-    if (stream.size() < 4096) stream.resize(4096, '\0');
-    const std::uint32_t declared = static_cast<std::uint32_t>(stream.size());
+    if (!small && stream.size() < 4096) stream.resize(4096, '\0');
+    const auto declared = static_cast<std::uint32_t>(stream.size());
+    std::vector<std::uint32_t> miniFat(128, kFree);
+    if (small) {
+        stream.resize((stream.size() + 63) / 64 * 64, '\0');
+        const auto miniSectors = static_cast<std::uint32_t>(stream.size() / 64);
+        for (std::uint32_t i = 0; i < miniSectors; ++i) {
+            miniFat[i] = i + 1 < miniSectors ? i + 1 : kEnd;
+        }
+    }
+    const auto dataSize = static_cast<std::uint32_t>(stream.size());
     stream.resize((stream.size() + 511) / 512 * 512, '\0');
     const auto streamSectors = static_cast<std::uint32_t>(stream.size() / 512);
+    const std::uint32_t extra = small ? 2 : 1;  // the directory, and the small sectors' table
     std::uint32_t fatSectors = 1;
-    while (fatSectors * 128 < fatSectors + 1 + streamSectors) ++fatSectors;
+    while (fatSectors * 128 < fatSectors + extra + streamSectors) ++fatSectors;
 
     std::vector<std::uint32_t> fat(fatSectors * 128, kFree);
     for (std::uint32_t i = 0; i < fatSectors; ++i) fat[i] = 0xFFFFFFFD;
     const std::uint32_t directory = fatSectors;
     fat[directory] = kEnd;
-    const std::uint32_t first = directory + 1;
+    const std::uint32_t miniFatSector = small ? directory + 1 : kEnd;
+    if (small) fat[miniFatSector] = kEnd;
+    const std::uint32_t first = directory + extra;
     for (std::uint32_t i = 0; i < streamSectors; ++i) {
         fat[first + i] = i + 1 < streamSectors ? first + i + 1 : kEnd;
     }
@@ -176,7 +190,7 @@ inline std::string CompoundFileBytes(std::string stream, std::string_view stream
     std::string header("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     header += std::string(16, '\0') + U16(0x3E) + U16(3) + U16(0xFFFE) + U16(9) + U16(6) +
               std::string(6, '\0') + U32(0) + U32(fatSectors) + U32(directory) + U32(0) +
-              U32(4096) + U32(kEnd) + U32(0) + U32(kEnd) + U32(0);
+              U32(4096) + U32(miniFatSector) + U32(small ? 1 : 0) + U32(kEnd) + U32(0);
     for (std::uint32_t i = 0; i < 109; ++i) header += U32(i < fatSectors ? i : kFree);
 
     auto entry = [](std::u16string_view name, std::uint8_t type, std::uint32_t child,
@@ -192,17 +206,24 @@ inline std::string CompoundFileBytes(std::string stream, std::string_view stream
     };
     std::u16string name;
     for (const char c : streamName) name.push_back(static_cast<unsigned char>(c));
-    std::string dir = entry(u"Root Entry", 5, 1, kEnd, 0) + entry(name, 2, kFree, first, declared);
+    std::string dir =
+        small ? entry(u"Root Entry", 5, 1, first, dataSize) + entry(name, 2, kFree, 0, declared)
+              : entry(u"Root Entry", 5, 1, kEnd, 0) + entry(name, 2, kFree, first, declared);
     while (dir.size() < 512) dir += entry(u"", 0, kFree, 0, 0);
 
     std::string fatBytes;
     for (const std::uint32_t value : fat) fatBytes += U32(value);
+    std::string miniFatBytes;
+    if (small) {
+        for (const std::uint32_t value : miniFat) miniFatBytes += U32(value);
+    }
     if (layout != nullptr) {
         layout->directorySector = directory;
         layout->firstStreamSector = first;
         layout->streamEntryAt = 512 + std::size_t{directory} * 512 + 128;
+        layout->miniFatAt = small ? 512 + std::size_t{miniFatSector} * 512 : 0;
     }
-    return header + fatBytes + dir + stream;
+    return header + fatBytes + dir + miniFatBytes + stream;
 }
 
 inline std::string XlsBytes(const BinaryBook& book, ContainerLayout* layout = nullptr) {

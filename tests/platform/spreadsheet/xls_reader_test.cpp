@@ -125,6 +125,16 @@ TEST(XlsReaderTest, FormulaWithEmptyTextResultIsAUsedCell) {
     EXPECT_EQ(book->SheetAt(0)->LastCell(), (CellAddress{20, 2}));
 }
 
+// Streams under 4096 bytes live in the container's stream of small sectors.
+TEST(XlsReaderTest, SmallWorkbookStreamIsReadFromTheSmallSectors) {
+    const std::string stream = WorkbookStream(KindsBook());
+    ASSERT_LT(stream.size(), 4096u);
+    TemporaryFolder folder;
+    const auto book = ReadBytes(folder, CompoundFileBytes(stream, "Workbook", nullptr, true));
+    EXPECT_EQ(CellText(book->SheetAt(0)->Get(11, 1)), "итого");
+    EXPECT_EQ(book->SheetAt(0)->LastCell(), (CellAddress{20, 2}));
+}
+
 TEST(XlsReaderTest, DatesCountFrom1904WhenTheBookSaysSo) {
     BinaryBook book;
     book.globals = Record(kDateModeRecord, U16(1)) +
@@ -232,6 +242,16 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    "за конец файла"},
+        DamageCase{"smallSectorChainLoops",
+                   [] {
+                       ContainerLayout layout;
+                       std::string bytes = CompoundFileBytes(WorkbookStream(BinaryBook{}),
+                                                             "Workbook", &layout, true);
+                       PutU32(bytes, layout.miniFatAt,
+                              0);  // the first small sector leads to itself
+                       return bytes;
+                   },
+                   "кольцо"},
         DamageCase{"directoryChainLoops",
                    [] {
                        return WithLayout([](std::string& b, const ContainerLayout& l) {
