@@ -37,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         SerialCase{"beforeTheLeapDay", 59, NumberKind::Date, false, "1900-02-28"},
         SerialCase{"epoch1904", 0, NumberKind::Date, true, "1904-01-01"},
         SerialCase{"outOfCalendarReadsAsNumber", -1.5, NumberKind::Date, false, "-1.5"},
+        SerialCase{"farFutureReadsAsPlainNumber", 3e15, NumberKind::Date, false,
+                   "3000000000000000"},
         SerialCase{"plainNumber", 1.0 / 3.0, NumberKind::Number, false, "0.333333333333333"}),
     [](const auto& param) { return std::string(param.param.name); });
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/automation/variant.h"
+
 namespace spreadsheet {
 namespace {
 
@@ -118,9 +120,7 @@ NumberKind KindOfBuiltInFormat(int id) {
 
 std::string SerialDateTimeText(double serial, NumberKind kind, bool date1904) {
     if (kind == NumberKind::Number || !std::isfinite(serial) || serial < 0 || serial > 2958466) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.15G", serial);
-        return buffer;
+        return automation::NumberText(serial);
     }
     auto days = static_cast<long long>(std::floor(serial));
     long long seconds = std::llround((serial - static_cast<double>(days)) * kSecondsPerDay);
