@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -39,16 +40,6 @@ const char* KindName(VarType type) {
 [[noreturn]] void Mismatch(VarType have, const char* wanted) {
     throw EOleException(DISP_E_TYPEMISMATCH, std::string(kTypeMismatch) + ": " + KindName(have) +
                                                  " вместо значения типа «" + wanted + "»");
-}
-
-std::string FormatDouble(double value) {
-    if (value == 0) return "0";  // also for -0
-    char buffer[512];
-    const bool whole = std::isfinite(value) && value == std::trunc(value);
-    const auto result =
-        whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-              : std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
 }
 
 // The texts a spreadsheet shows for its cell errors, which come back as error values.
@@ -106,7 +97,7 @@ std::int32_t Variant::AsInt32() const {
                 return static_cast<std::int32_t>(value);
             }
             throw EOleException(DISP_E_TYPEMISMATCH, std::string(kTypeMismatch) + ": число " +
-                                                         FormatDouble(value) +
+                                                         NumberText(value) +
                                                          " не является 32-разрядным целым");
         }
         default:
@@ -149,18 +140,34 @@ ErrorValue Variant::AsError() const {
     return std::get<ErrorValue>(value_);
 }
 
+std::string NumberText(double value) {
+    if (value == 0) return "0";  // also for -0
+    char buffer[512];
+    if (std::isfinite(value) && value == std::trunc(value)) {
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        return std::string(buffer, result.ptr);
+    }
+    // A fraction shows the 15 significant digits a spreadsheet keeps exact; the last binary
+    // digits of 1/3 are noise to the person who typed it.
+    std::snprintf(buffer, sizeof buffer, "%.15G", value);
+    return buffer;
+}
+
+std::string BooleanText(bool value) { return value ? "True" : "False"; }
+
 std::string Variant::ToText() const {
     switch (Type()) {
         case VarType::Empty:
             return {};
         case VarType::Bool:
-            return std::get<bool>(value_) ? "True" : "False";
+            return BooleanText(std::get<bool>(value_));
         case VarType::Int16:
             return std::to_string(std::get<std::int16_t>(value_));
         case VarType::Int32:
             return std::to_string(std::get<std::int32_t>(value_));
         case VarType::Double:
-            return FormatDouble(std::get<double>(value_));
+            return NumberText(std::get<double>(value_));
         case VarType::String:
             return std::get<std::string>(value_);
         case VarType::Error:

@@ -54,7 +54,7 @@ class Variant {
     [[nodiscard]] ErrorValue AsError() const;           // Error only
 
     // The value as text: empty for Empty, the string itself, whole numbers in plain decimal,
-    // other numbers in their shortest exact decimal form, booleans as "True"/"False".
+    // other numbers as NumberText gives them, booleans as "True"/"False".
     [[nodiscard]] std::string ToText() const;
 
     friend bool operator==(const Variant&, const Variant&) = default;
@@ -64,6 +64,13 @@ class Variant {
                  std::shared_ptr<VariantArray>, ErrorValue>
         value_;
 };
+
+// The text of a number as every reader of cell values gives it: whole numbers in plain decimal
+// ("3", "-12"), other numbers to 15 significant digits without trailing zeros ("0.5",
+// "0.333333333333333", "1.5E-07").
+std::string NumberText(double value);
+// "True" or "False".
+std::string BooleanText(bool value);
 
 // A two-dimensional array of values, indexed [row, column] from 1, as a range's value comes back.
 class VariantArray {

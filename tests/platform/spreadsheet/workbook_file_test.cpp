@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -7,6 +9,7 @@
 #include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/workbook_file_writer.h"
+#include "platform/spreadsheet/object_calls.h"
 #include "platform/spreadsheet/temporary_folder.h"
 
 namespace spreadsheet {
@@ -185,6 +188,116 @@ INSTANTIATE_TEST_SUITE_P(
                         "", "повреждён"},
                     ReadFailureCase{"Encrypted", "", "encrypted.ods", "защищена паролем"}),
     [](const auto& param) { return param.param.name; });
+
+struct PathCase {
+    std::string name;
+    // Makes what lies at the path in the folder and gives the path.
+    std::function<std::filesystem::path(const std::filesystem::path&)> make;
+    std::string reason;
+    bool needsPermissionChecks = false;  // the superuser passes every permission check
+};
+
+class UnusualPathTest : public testing::TestWithParam<PathCase> {};
+
+// What is not a plain readable file is refused before anything is read, with its own reason;
+// a pipe at the path must not block the reader.
+TEST_P(UnusualPathTest, IsRefusedWithItsOwnReason) {
+    const PathCase& c = GetParam();
+    if (c.needsPermissionChecks && ::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not apply to the superuser";
+    }
+    TemporaryFolder folder;
+    const std::filesystem::path file = c.make(folder.Path());
+    const std::string message = FailureOf([&] { ReadWorkbookFile(file); });
+    EXPECT_NE(message.find("Не удалось открыть книгу «" + file.string() + "»: " + c.reason),
+              std::string::npos)
+        << message;
+    std::error_code ignored;  // let the folder be cleaned up
+    std::filesystem::permissions(folder.Path() / "locked", std::filesystem::perms::owner_all,
+                                 ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UnusualPathTest,
+    testing::Values(PathCase{"Folder",
+                             [](const std::filesystem::path& folder) {
+                                 std::filesystem::create_directory(folder / "book.xls");
+                                 return folder / "book.xls";
+                             },
+                             "это папка, а не файл"},
+                    PathCase{"Pipe",
+                             [](const std::filesystem::path& folder) {
+                                 ::mkfifo((folder / "book.xls").c_str(), 0600);
+                                 return folder / "book.xls";
+                             },
+                             "это не обычный файл"},
+                    PathCase{
+                        "SymbolicLinkLoop",
+                        [](const std::filesystem::path& folder) {
+                            std::filesystem::create_symlink(folder / "b.xls", folder / "a.xls");
+                            std::filesystem::create_symlink(folder / "a.xls", folder / "b.xls");
+                            return folder / "a.xls";
+                        },
+                        "символические ссылки на пути к файлу замкнуты в кольцо"},
+                    PathCase{"DanglingLink",
+                             [](const std::filesystem::path& folder) {
+                                 std::filesystem::create_symlink(folder / "gone.xls",
+                                                                 folder / "book.xls");
+                                 return folder / "book.xls";
+                             },
+                             "файл не найден"},
+                    PathCase{"FileInsteadOfFolder",
+                             [](const std::filesystem::path& folder) {
+                                 WriteBytes(folder / "plain", "x");
+                                 return folder / "plain" / "book.xls";
+                             },
+                             "файл не найден: часть пути не папка"},
+                    PathCase{"FolderWithoutSearchPermission",
+                             [](const std::filesystem::path& folder) {
+                                 std::filesystem::create_directory(folder / "locked");
+                                 std::filesystem::copy_file(FixturesFolder() / "route4.xls",
+                                                            folder / "locked" / "book.xls");
+                                 std::filesystem::permissions(
+                                     folder / "locked", std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_write);
+                                 return folder / "locked" / "book.xls";
+                             },
+                             "нет прав на чтение файла или на вход в его папку", true},
+                    PathCase{"UnreadableFile",
+                             [](const std::filesystem::path& folder) {
+                                 std::filesystem::copy_file(FixturesFolder() / "route4.xls",
+                                                            folder / "book.xls");
+                                 std::filesystem::permissions(folder / "book.xls",
+                                                              std::filesystem::perms::none);
+                                 return folder / "book.xls";
+                             },
+                             "нет прав на чтение файла или на вход в его папку", true}),
+    [](const auto& param) { return param.param.name; });
+
+// The same cells saved in each format (tests/data/make_values.py) read as the same texts: the
+// value the application hands out for each cell converts to the same text. values.ods joins the
+// list with the reader that takes each cell's stored value.
+class SameTextTest : public testing::TestWithParam<std::string> {};
+
+TEST_P(SameTextTest, EveryFormatGivesTheSameTexts) {
+    const std::vector<std::string> expected = {
+        "3",          "0.333333333333333",   " 3",       "05", "True", "False",
+        "2024-03-01", "2024-03-01 13:30:00", "13:30:00", "5",  "ab",   "#DIV/0!",
+        "True"};
+    const auto book = ReadWorkbookFile(FixturesFolder() / GetParam());
+    const Sheet& sheet = *book->SheetAt(0);
+    EXPECT_EQ(sheet.Name(), "Values");
+    EXPECT_EQ(sheet.LastCell(), (CellAddress{static_cast<int>(expected.size()), 1}));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const CellValue value = sheet.Get(static_cast<int>(i) + 1, 1);
+        EXPECT_EQ(ToVariant(value).ToText(), expected[i]) << "row " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SameTextTest, testing::Values("values.xlsx", "values.xls"),
+                         [](const auto& param) {
+                             return param.param.substr(param.param.find('.') + 1);
+                         });
 
 }  // namespace
 }  // namespace spreadsheet

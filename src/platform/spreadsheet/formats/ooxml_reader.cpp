@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/spreadsheet/formats/cell_text.h"
+
 // liborcus's own workbook reader (0.17) skips worksheets whose relationship targets are absolute
 // paths, as several writers store them, and drops cells holding inline texts, which streaming
 // writers produce. The parts are therefore read here with liborcus's archive and XML parsers.
@@ -170,48 +172,6 @@ class WorkbookPartHandler : public orcus::sax_handler {
     std::string date1904_;
 };
 
-enum class NumberKind : std::uint8_t { Number, Date, Time };
-
-// What a number format shows: a date, a time of day, or a plain number. Quoted text, escaped
-// characters and bracketed colours or conditions do not count.
-NumberKind KindOfFormat(std::string_view code) {
-    bool date = false;
-    bool time = false;
-    for (std::size_t i = 0; i < code.size(); ++i) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
-        if (c == '"') {
-            i = code.find('"', i + 1);
-            if (i == std::string_view::npos) break;
-        } else if (c == '\\' || c == '_' || c == '*') {
-            ++i;
-        } else if (c == '[') {
-            const auto close = code.find(']', i);
-            const std::string_view inside = code.substr(i + 1, close - i - 1);
-            if (!inside.empty() && (inside[0] == 'h' || inside[0] == 'm' || inside[0] == 's')) {
-                time = true;
-            }
-            if (close == std::string_view::npos) break;
-            i = close;
-        } else if (c == 'y' || c == 'd') {
-            date = true;
-        } else if (c == 'h' || c == 's') {
-            time = true;
-        } else if (c == 'm') {
-            date = date || !time;  // minutes next to hours or seconds, months otherwise
-        }
-    }
-    if (date) return NumberKind::Date;
-    return time ? NumberKind::Time : NumberKind::Number;
-}
-
-NumberKind KindOfBuiltInFormat(int id) {
-    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) {
-        return NumberKind::Date;
-    }
-    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) return NumberKind::Time;
-    return NumberKind::Number;
-}
-
 // The number formats of the cell styles (cellXfs), by style index.
 class StylesHandler : public orcus::sax_handler {
   public:
@@ -226,7 +186,7 @@ class StylesHandler : public orcus::sax_handler {
     }
     void start_element(const orcus::sax::parser_element& element) {
         if (element.name == "numFmt")
-            custom_[formatId_] = KindOfFormat(code_);
+            custom_[formatId_] = KindOfFormatCode(code_);
         else if (element.name == "cellXfs")
             inCellStyles_ = true;
         else if (element.name == "xf" && inCellStyles_)
@@ -255,61 +215,6 @@ class StylesHandler : public orcus::sax_handler {
     std::unordered_map<int, NumberKind> custom_;
     std::vector<int> formatOfStyle_;
 };
-
-// Days since 1970-01-01 as a civil date (proleptic Gregorian).
-void CivilFromDays(long long days, int& year, int& month, int& day) {
-    days += 719468;
-    const long long era = (days >= 0 ? days : days - 146096) / 146097;
-    const long long dayOfEra = days - era * 146097;
-    const long long yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const long long mp = (5 * dayOfYear + 2) / 153;
-    day = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
-}
-
-// A serial date number as readable text: "2024-03-01", "2024-03-01 13:30:00" or "13:30:00".
-std::string SerialDateText(double serial, NumberKind kind, bool date1904) {
-    if (!std::isfinite(serial) || serial < 0 || serial > 2958466) {
-        char buffer[32];
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, serial).ptr;
-        return std::string(buffer, end);
-    }
-    long long days = static_cast<long long>(std::floor(serial));
-    long long seconds = std::llround((serial - static_cast<double>(days)) * 86400.0);
-    if (seconds >= 86400) {
-        ++days;
-        seconds -= 86400;
-    }
-    const int second = static_cast<int>(seconds);
-    char time[32];
-    std::snprintf(time, sizeof time, "%02d:%02d:%02d", second / 3600, second / 60 % 60,
-                  second % 60);
-    if (kind == NumberKind::Time) return time;
-
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    if (!date1904 && days == 60) {
-        // The 1900 system counts a 29 February 1900 that never was.
-        year = 1900;
-        month = 2;
-        day = 29;
-    } else {
-        // 1899-12-30 (or 1904-01-01) is day 0; before March 1900 the 1900 system is a day off.
-        const long long epoch = date1904 ? -24107 : (days < 60 ? -25568 : -25569);
-        CivilFromDays(epoch + days, year, month, day);
-    }
-    char text[80];
-    if (seconds == 0) {
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-    } else {
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %s", year, month, day, time);
-    }
-    return text;
-}
 
 // Each <si> of the shared texts, its runs joined; phonetic runs left out.
 class SharedStringsHandler : public orcus::sax_handler {
@@ -485,7 +390,7 @@ class WorksheetHandler : public orcus::sax_handler {
             if (kind == NumberKind::Number) {
                 sheet_.SetNumber(row_, column_, number);
             } else {
-                sheet_.SetText(row_, column_, SerialDateText(number, kind, date1904_));
+                sheet_.SetText(row_, column_, SerialDateTimeText(number, kind, date1904_));
             }
         }
     }
@@ -566,8 +471,8 @@ std::shared_ptr<Workbook> ReadOfficeOpenXml(const std::filesystem::path& file) {
         throw;
     } catch (const std::bad_alloc&) {
         throw;
-    } catch (const std::exception& failure) {
-        throw WorkbookReadError(std::string("файл повреждён (") + failure.what() + ")");
+    } catch (const std::exception&) {
+        throw WorkbookReadError("файл повреждён: его содержимое не удалось разобрать");
     }
 }
 

@@ -1,7 +1,10 @@
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
 
-#include <freexl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -16,7 +19,11 @@
 #include <vector>
 
 #include "platform/automation/hresult.h"
+#include "platform/spreadsheet/formats/cell_text.h"
+#include "platform/spreadsheet/formats/compound_file.h"
+#include "platform/spreadsheet/formats/message_text.h"
 #include "platform/spreadsheet/formats/ooxml_reader.h"
+#include "platform/spreadsheet/formats/xls_reader.h"
 
 namespace spreadsheet {
 namespace {
@@ -36,15 +43,10 @@ constexpr std::string_view kZipMagic{"PK\x03\x04", 4};
 constexpr std::string_view kOdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
 
 std::string DateTimeText(int year, int month, int day, int hour, int minute, double second) {
-    char buffer[64];
-    const int wholeSecond = static_cast<int>(std::floor(second));
-    if (hour == 0 && minute == 0 && wholeSecond == 0) {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day,
-                      hour, minute, wholeSecond);
-    }
-    return buffer;
+    char iso[96];
+    std::snprintf(iso, sizeof iso, "%04d-%02d-%02dT%02d:%02d:%09.6f", year, month, day, hour,
+                  minute, second);
+    return IsoDateTimeText(iso).value_or(iso);
 }
 
 // Cells outside the grid of a worksheet are dropped, as a spreadsheet application would.
@@ -307,98 +309,115 @@ std::shared_ptr<Workbook> ReadOpenDocument(const std::filesystem::path& file) {
     try {
         orcus::orcus_ods reader(&import);
         reader.read_file(file.string());
-    } catch (const std::exception& failure) {
-        throw ReadFailure(std::string("файл повреждён (") + failure.what() + ")");
+    } catch (const std::exception&) {
+        throw ReadFailure("файл повреждён: его содержимое не удалось разобрать");
     }
     return book;
 }
 
-class FreeXlHandle {
+// A file opened for reading after making sure it is a plain file: a pipe or a device at the
+// path must not block the program or feed it without end.
+class OpenedFile {
   public:
-    FreeXlHandle() = default;
-    ~FreeXlHandle() {
-        if (handle_ != nullptr) freexl_close(handle_);
+    explicit OpenedFile(const std::filesystem::path& file) {
+        struct stat status {};
+        if (::stat(file.c_str(), &status) != 0) throw ReadFailure(OpenErrorText(errno));
+        CheckKind(status);
+        fd_ = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) throw ReadFailure(OpenErrorText(errno));
+        // The path may have changed between the look and the open.
+        if (::fstat(fd_, &status) != 0) throw ReadFailure("файл не удалось прочесть");
+        CheckKind(status);
+        size_ = static_cast<std::uint64_t>(status.st_size);
     }
-    FreeXlHandle(const FreeXlHandle&) = delete;
-    FreeXlHandle& operator=(const FreeXlHandle&) = delete;
-    const void** Out() { return &handle_; }
-    [[nodiscard]] const void* Get() const { return handle_; }
+    ~OpenedFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+
+    [[nodiscard]] std::uint64_t Size() const { return size_; }
+
+    // Up to count bytes from the start; fewer when the file is shorter than it said.
+    [[nodiscard]] std::vector<unsigned char> Read(std::size_t count) const {
+        std::vector<unsigned char> bytes(count);
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t got =
+                ::pread(fd_, bytes.data() + done, count - done, static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) throw ReadFailure("файл не удалось прочесть");
+            if (got == 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        bytes.resize(done);
+        return bytes;
+    }
 
   private:
-    const void* handle_ = nullptr;
+    static void CheckKind(const struct stat& status) {
+        if (S_ISDIR(status.st_mode)) throw ReadFailure("это папка, а не файл");
+        if (!S_ISREG(status.st_mode)) {
+            throw ReadFailure("это не обычный файл, а канал, устройство или сокет");
+        }
+    }
+
+    static std::string OpenErrorText(int error) {
+        switch (error) {
+            case ENOENT:
+                return "файл не найден";
+            case ENOTDIR:
+                return "файл не найден: часть пути не папка";
+            case ELOOP:
+                return "символические ссылки на пути к файлу замкнуты в кольцо";
+            case EACCES:
+            case EPERM:
+                return "нет прав на чтение файла или на вход в его папку";
+            case ENAMETOOLONG:
+                return "слишком длинное имя файла";
+            case EMFILE:
+            case ENFILE:
+            case ENOMEM:
+                return "не хватает ресурсов системы, чтобы открыть файл";
+            default:
+                return "файл не удалось открыть (код ошибки системы " + std::to_string(error) + ")";
+        }
+    }
+
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
 };
 
-std::shared_ptr<Workbook> ReadWithFreeXl(const std::filesystem::path& file) {
-    FreeXlHandle handle;
-    if (freexl_open(file.c_str(), handle.Out()) != FREEXL_OK) {
-        throw ReadFailure("файл повреждён или это не книга старого формата");
-    }
-    unsigned int info = 0;
-    if (freexl_get_info(handle.Get(), FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK &&
-        info == FREEXL_BIFF_OBFUSCATED) {
-        throw ReadFailure("книга защищена паролем");
-    }
-    unsigned int sheetCount = 0;
-    if (freexl_get_info(handle.Get(), FREEXL_BIFF_SHEET_COUNT, &sheetCount) != FREEXL_OK) {
-        throw ReadFailure("не удалось прочесть список листов");
-    }
-    auto book = std::make_shared<Workbook>(file.filename().string());
-    for (unsigned int index = 0; index < sheetCount; ++index) {
-        const auto sheetIndex = static_cast<unsigned short>(index);
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle.Get(), sheetIndex, &name) != FREEXL_OK ||
-            freexl_select_active_worksheet(handle.Get(), sheetIndex) != FREEXL_OK) {
-            throw ReadFailure("лист " + std::to_string(index + 1) + " не удалось прочесть");
+// Larger than any workbook of the older binary format a person keeps.
+constexpr std::uint64_t kMaxBinaryFileSize = 256u << 20;
+
+std::shared_ptr<Workbook> ReadCompoundFile(const OpenedFile& opened,
+                                           const std::filesystem::path& file) {
+    if (opened.Size() > kMaxBinaryFileSize) throw ReadFailure("файл слишком велик для книги");
+    try {
+        const CompoundFile container(opened.Read(static_cast<std::size_t>(opened.Size())));
+        // Newer workbooks saved with a password come in this container too.
+        if (container.HasStream("EncryptedPackage") || container.HasStream("EncryptionInfo")) {
+            throw ReadFailure("книга защищена паролем");
         }
-        Sheet& sheet = book->AddSheet(name != nullptr ? name : "");
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_worksheet_dimensions(handle.Get(), &rows, &columns) != FREEXL_OK) continue;
-        for (unsigned int r = 0; r < rows && r < static_cast<unsigned>(kMaxRows); ++r) {
-            for (unsigned short c = 0; c < columns && c < kMaxColumns; ++c) {
-                FreeXL_CellValue cell{};
-                if (freexl_get_cell_value(handle.Get(), r, c, &cell) != FREEXL_OK) continue;
-                const int row = static_cast<int>(r) + 1;
-                const int column = c + 1;
-                switch (cell.type) {
-                    case FREEXL_CELL_INT:
-                        sheet.SetNumber(row, column, cell.value.int_value);
-                        break;
-                    case FREEXL_CELL_DOUBLE:
-                        sheet.SetNumber(row, column, cell.value.double_value);
-                        break;
-                    case FREEXL_CELL_TEXT:
-                    case FREEXL_CELL_SST_TEXT:
-                    case FREEXL_CELL_DATE:
-                    case FREEXL_CELL_DATETIME:
-                    case FREEXL_CELL_TIME:
-                        if (cell.value.text_value != nullptr) {
-                            sheet.SetText(row, column, cell.value.text_value);
-                        }
-                        break;
-                    default:
-                        break;
-                }
-            }
-        }
+        return ReadBinaryXls(container, file.filename().string());
+    } catch (const XlsProtectedError& failure) {
+        throw ReadFailure(failure.what());
+    } catch (const XlsReadError& failure) {
+        throw ReadFailure(std::string("файл повреждён: ") + failure.what());
+    } catch (const CompoundFileError& failure) {
+        throw ReadFailure(std::string("файл повреждён: ") + failure.what());
     }
-    return book;
 }
 
-WorkbookFormat Detect(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::error_code error;
-        if (!std::filesystem::exists(file, error)) throw ReadFailure("файл не найден");
-        throw ReadFailure("файл не удалось открыть для чтения");
-    }
-    std::array<char, 8> head{};
-    in.read(head.data(), head.size());
-    const auto got = static_cast<size_t>(in.gcount());
-    if (got == head.size() && std::memcmp(head.data(), kCompoundFileMagic.data(), 8) == 0) {
+WorkbookFormat Detect(const OpenedFile& opened, const std::filesystem::path& file) {
+    const std::vector<unsigned char> head = opened.Read(8);
+    if (head.size() == kCompoundFileMagic.size() &&
+        std::equal(head.begin(), head.end(), kCompoundFileMagic.begin())) {
         return WorkbookFormat::BinaryXls;
     }
-    if (got >= kZipMagic.size() && std::string_view(head.data(), kZipMagic.size()) == kZipMagic) {
+    if (head.size() >= kZipMagic.size() &&
+        std::equal(kZipMagic.begin(), kZipMagic.end(), head.begin())) {
         const ZipContent content = LookIntoZip(file);
         if (content.hasWorkbookPart) return WorkbookFormat::OfficeOpenXml;
         if (content.odsMimeType) return WorkbookFormat::OpenDocument;
@@ -407,15 +426,17 @@ WorkbookFormat Detect(const std::filesystem::path& file) {
 }
 
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& reason) {
-    throw automation::EOleException(automation::DISP_E_EXCEPTION,
-                                    "Не удалось открыть книгу «" + file.string() + "»: " + reason);
+    throw automation::EOleException(
+        automation::DISP_E_EXCEPTION,
+        "Не удалось открыть книгу «" + file.string() + "»: " + ShortenQuotes(reason));
 }
 
 }  // namespace
 
 WorkbookFormat DetectWorkbookFormat(const std::filesystem::path& file) {
     try {
-        return Detect(file);
+        const OpenedFile opened(file);
+        return Detect(opened, file);
     } catch (const ReadFailure& failure) {
         Fail(file, failure.what());
     }
@@ -424,7 +445,8 @@ WorkbookFormat DetectWorkbookFormat(const std::filesystem::path& file) {
 std::shared_ptr<Workbook> ReadWorkbookFile(const std::filesystem::path& file) {
     try {
         std::shared_ptr<Workbook> book;
-        switch (Detect(file)) {
+        const OpenedFile opened(file);
+        switch (Detect(opened, file)) {
             case WorkbookFormat::OfficeOpenXml:
                 book = ReadOfficeOpenXml(file);
                 break;
@@ -433,7 +455,7 @@ std::shared_ptr<Workbook> ReadWorkbookFile(const std::filesystem::path& file) {
                 book = ReadOpenDocument(file);
                 break;
             case WorkbookFormat::BinaryXls:
-                book = ReadWithFreeXl(file);
+                book = ReadCompoundFile(opened, file);
                 break;
             case WorkbookFormat::Unknown:
                 throw ReadFailure(
@@ -448,6 +470,9 @@ std::shared_ptr<Workbook> ReadWorkbookFile(const std::filesystem::path& file) {
         Fail(file, failure.what());
     } catch (const std::bad_alloc&) {
         Fail(file, "книга не помещается в памяти");
+    } catch (const std::exception&) {
+        // What a library says in its own words means nothing to the person at the program.
+        Fail(file, "файл повреждён или его формат не поддерживается");
     }
 }
 
