@@ -1,0 +1,332 @@
+#include "platform/spreadsheet/formats/isolated_workbook_source.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/automation/hresult.h"
+#include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
+#include "platform/spreadsheet/formats/sheet_message.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ROUTEFINDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROUTEFINDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace spreadsheet {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kDamagedOrTooLarge = "файл повреждён или слишком велик для чтения";
+
+[[noreturn]] void Fail(const std::filesystem::path& file, const std::string& reason) {
+    throw automation::EOleException(automation::DISP_E_EXCEPTION,
+                                    "Не удалось открыть книгу «" + file.string() + "»: " + reason);
+}
+
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { Close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    [[nodiscard]] int Get() const { return fd_; }
+    void Close() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    FileDescriptor read;
+    FileDescriptor write;
+};
+
+Pipe MakePipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    return {FileDescriptor(fds[0]), FileDescriptor(fds[1])};
+}
+
+// Everything the child needs between fork and exec, made beforehand: from fork to exec only
+// async-signal-safe calls are allowed, since the program has other threads (Qt's among them).
+struct Launch {
+    std::string reader;
+    std::string file;
+    rlimit addressSpace{};
+    rlimit processor{};
+    bool limitAddressSpace = true;
+    int maxDescriptor = 1024;
+};
+
+[[noreturn]] void RunChild(const Launch& launch, int devNull, int output, int execError) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    for (const int signal : {SIGPIPE, SIGXCPU, SIGSEGV, SIGABRT, SIGBUS, SIGTERM}) {
+        sigaction(signal, &standard, nullptr);
+    }
+    // dup2 onto the same descriptor keeps close-on-exec: clear it by hand in that case.
+    const auto moveTo = [](int from, int to) {
+        return from == to ? fcntl(to, F_SETFD, 0) : dup2(from, to);
+    };
+    if (moveTo(devNull, STDIN_FILENO) < 0 || moveTo(output, STDOUT_FILENO) < 0) {
+        const int error = errno;
+        (void)!write(execError, &error, sizeof error);
+        _exit(127);
+    }
+    // None of the program's open files reaches the reader; the error pipe closes on exec.
+    const auto first = static_cast<unsigned>(STDERR_FILENO + 1);
+    const auto errorPipe = static_cast<unsigned>(execError);
+    if ((errorPipe > first && syscall(SYS_close_range, first, errorPipe - 1, 0) != 0) ||
+        syscall(SYS_close_range, errorPipe + 1, ~0U, 0) != 0) {
+        for (int fd = STDERR_FILENO + 1; fd <= launch.maxDescriptor; ++fd) {
+            if (fd != execError) close(fd);
+        }
+    }
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);  // a crash on a damaged file leaves no core dump behind
+    if ((launch.limitAddressSpace && setrlimit(RLIMIT_AS, &launch.addressSpace) != 0) ||
+        setrlimit(RLIMIT_CPU, &launch.processor) != 0) {
+        const int error = errno;
+        (void)!write(execError, &error, sizeof error);
+        _exit(127);
+    }
+    char* const argv[] = {const_cast<char*>(launch.reader.c_str()),
+                          const_cast<char*>(launch.file.c_str()), nullptr};
+    char* const envp[] = {nullptr};  // the reader needs nothing from the environment
+    execve(launch.reader.c_str(), argv, envp);
+    const int error = errno;
+    (void)!write(execError, &error, sizeof error);
+    _exit(127);
+}
+
+// Kills and reaps the child on every path out, unless it was reaped already.
+class Child {
+  public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    void Kill() { kill(pid_, SIGKILL); }
+    // Blocks until the child ends; its wait status.
+    int Wait() {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+    // The wait status once the child has ended, or nothing when the deadline came first.
+    std::optional<int> WaitUntil(Clock::time_point deadline) {
+        const FileDescriptor exited(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
+        for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, kMaxPause)) {
+            int status = 0;
+            const pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            if (exited.Get() >= 0) {
+                pollfd watch{exited.Get(), POLLIN, 0};
+                poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
+            } else {
+                // No process descriptors on this system: look again a little later.
+                usleep(static_cast<useconds_t>(std::min(pause, left).count() * 1000));
+            }
+        }
+    }
+
+  private:
+    static constexpr std::chrono::milliseconds kMaxPause{20};
+    pid_t pid_;
+};
+
+enum class Ending { Complete, TimedOut, TooLong };
+
+// Reads the child's output until it closes it, the deadline passes or it exceeds any message.
+Ending ReadReply(int fd, Clock::time_point deadline, std::vector<std::byte>& reply) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return Ending::TimedOut;
+        pollfd watch{fd, POLLIN, 0};
+        const int ready =
+            poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
+        if (ready < 0 && errno != EINTR) return Ending::TimedOut;
+        if (ready <= 0) continue;
+        const std::size_t had = reply.size();
+        reply.resize(had + kChunk);
+        const ssize_t got = read(fd, reply.data() + had, kChunk);
+        reply.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        if (got == 0) return Ending::Complete;
+        if (got < 0 && errno != EINTR) return Ending::Complete;
+        if (reply.size() > kMaxSheetMessageBytes) return Ending::TooLong;
+    }
+}
+
+std::string SecondsText(std::chrono::milliseconds time) {
+    const auto ms = time.count();
+    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " с";
+    return std::to_string(ms / 1000) + "," + std::to_string(ms % 1000 / 100) + " с";
+}
+
+std::string MebiBytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " МБ"; }
+
+}  // namespace
+
+IsolatedWorkbookSource::IsolatedWorkbookSource(std::filesystem::path reader, ReaderLimits limits)
+    : reader_(std::move(reader)), limits_(limits) {}
+
+bool IsolatedWorkbookSource::LimitsAddressSpace() {
+#ifdef ROUTEFINDER_ADDRESS_SANITIZER
+    return false;
+#else
+    return true;
+#endif
+}
+
+std::shared_ptr<Workbook> IsolatedWorkbookSource::Read(const std::filesystem::path& file) {
+    Launch launch;
+    launch.reader = reader_.string();
+    launch.file = file.string();
+    launch.addressSpace = {limits_.addressSpaceBytes, limits_.addressSpaceBytes};
+    const auto seconds = static_cast<rlim_t>(std::max(limits_.processorSeconds, 1));
+    // The reader gets SIGXCPU at the limit and SIGKILL a second later.
+    launch.processor = {seconds, seconds + 1};
+    launch.limitAddressSpace = LimitsAddressSpace();
+    rlimit descriptors{};
+    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY) {
+        launch.maxDescriptor = static_cast<int>(std::min<rlim_t>(descriptors.rlim_cur, 65536));
+    }
+
+    const FileDescriptor devNull(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    Pipe output = MakePipe();
+    Pipe execError = MakePipe();
+    if (devNull.Get() < 0 || output.read.Get() < 0 || execError.read.Get() < 0) {
+        Fail(file, "не удалось запустить программу чтения книг: нет свободных дескрипторов");
+    }
+    // A larger pipe saves the reader and us some thousand turns on a large sheet.
+    fcntl(output.read.Get(), F_SETPIPE_SZ, 1 << 20);
+
+    const Clock::time_point deadline = Clock::now() + limits_.wallTime;
+    const pid_t pid = fork();
+    if (pid == 0) RunChild(launch, devNull.Get(), output.write.Get(), execError.write.Get());
+    if (pid < 0) Fail(file, "не удалось запустить программу чтения книг: не хватает ресурсов");
+    Child child(pid);
+    output.write.Close();
+    execError.write.Close();
+
+    int launchError = 0;
+    ssize_t got = 0;
+    while ((got = read(execError.read.Get(), &launchError, sizeof launchError)) < 0 &&
+           errno == EINTR) {
+    }
+    if (got > 0) {
+        child.Wait();
+        if (launchError == ENOENT)
+            Fail(file, "не найдена программа чтения книг «" + launch.reader + "»");
+        Fail(file, "не удалось запустить программу чтения книг «" + launch.reader + "» (ошибка " +
+                       std::to_string(launchError) + ")");
+    }
+
+    std::vector<std::byte> reply;
+    const Ending ending = ReadReply(output.read.Get(), deadline, reply);
+    output.read.Close();
+    std::optional<int> status;
+    if (ending == Ending::Complete) status = child.WaitUntil(deadline);
+    if (!status) {
+        child.Kill();
+        child.Wait();
+        if (ending == Ending::TooLong) {
+            Fail(file, "программа чтения книг прислала больше данных, чем вмещает лист");
+        }
+        Fail(file, "файл не удалось прочесть за " + SecondsText(limits_.wallTime) +
+                       ": он повреждён, слишком велик или это не обычный файл");
+    }
+
+    if (WIFSIGNALED(*status)) {
+        if (WTERMSIG(*status) == SIGXCPU || WTERMSIG(*status) == SIGKILL) {
+            Fail(file, std::string(kDamagedOrTooLarge) + ": чтение заняло больше " +
+                           std::to_string(limits_.processorSeconds) + " с процессорного времени");
+        }
+        Fail(file,
+             std::string(kDamagedOrTooLarge) + ": программа чтения книг завершилась аварийно");
+    }
+    const int code = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    if (code == kReaderExitOutOfMemory) {
+        Fail(file, std::string(kDamagedOrTooLarge) + ": на чтение не хватило " +
+                       MebiBytes(limits_.addressSpaceBytes) + " памяти");
+    }
+    if (code != 0) {
+        Fail(file, std::string(kDamagedOrTooLarge) +
+                       ": программа чтения книг завершилась с кодом " + std::to_string(code));
+    }
+
+    SheetMessage message;
+    try {
+        message = DecodeSheetMessage(reply);
+    } catch (const SheetMessageError& error) {
+        Fail(file,
+             std::string("программа чтения книг прислала неверные данные (") + error.what() + ")");
+    }
+    switch (message.kind) {
+        case SheetMessage::Kind::Failure:
+            throw automation::EOleException(automation::DISP_E_EXCEPTION, message.failure);
+        case SheetMessage::Kind::Oversized:
+            Fail(file, "первый лист слишком велик: " + std::to_string(message.lastCell.row) +
+                           " строк × " + std::to_string(message.lastCell.column) +
+                           " столбцов, а прочесть можно не более " +
+                           std::to_string(kMaxMessageRows) + " × " +
+                           std::to_string(kMaxMessageColumns));
+        case SheetMessage::Kind::Sheet:
+            break;
+    }
+    message.book->SetFile(file);
+    return message.book;
+}
+
+std::filesystem::path ReaderBeside(const std::filesystem::path& program) {
+    // Never a path relative to the current folder, where anything could be waiting.
+    if (!program.is_absolute()) return {};
+    return (program.parent_path() / ROUTEFINDER_READER_FROM_PROGRAM).lexically_normal();
+}
+
+std::filesystem::path ReaderBesideProgram() {
+    std::error_code error;  // no path on failure: reading then names the reader missing
+    return ReaderBeside(std::filesystem::read_symlink("/proc/self/exe", error));
+}
+
+}  // namespace spreadsheet

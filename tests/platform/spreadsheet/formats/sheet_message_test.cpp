@@ -1,0 +1,223 @@
+// The reader process's message: a sheet comes through whole, and any byte sequence that is not a
+// valid message is refused before it can cost memory.
+#include "platform/spreadsheet/formats/sheet_message.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace spreadsheet {
+namespace {
+
+using Bytes = std::vector<std::byte>;
+
+// A message built field by field, to make ones the encoder never would.
+class Builder {
+  public:
+    explicit Builder(std::uint8_t kind, std::uint16_t version = 1) {
+        Raw("RFSM");
+        U16(version);
+        U8(kind);
+        U8(0);
+    }
+    Builder& U8(std::uint8_t v) {
+        bytes_.push_back(std::byte{v});
+        return *this;
+    }
+    Builder& U16(std::uint16_t v) {
+        return U8(static_cast<std::uint8_t>(v)).U8(static_cast<std::uint8_t>(v >> 8));
+    }
+    Builder& U32(std::uint32_t v) {
+        for (int s = 0; s < 32; s += 8) U8(static_cast<std::uint8_t>(v >> s));
+        return *this;
+    }
+    Builder& Raw(std::string_view text) {
+        for (const char c : text) U8(static_cast<std::uint8_t>(c));
+        return *this;
+    }
+    Builder& Text(std::string_view text) {
+        return U32(static_cast<std::uint32_t>(text.size())).Raw(text);
+    }
+    Builder& Set(std::size_t at, std::uint8_t v) {
+        bytes_.at(at) = std::byte{v};
+        return *this;
+    }
+    Builder& Zeros(std::size_t count) {
+        bytes_.resize(bytes_.size() + count);
+        return *this;
+    }
+    [[nodiscard]] Bytes Get() const { return bytes_; }
+
+  private:
+    Bytes bytes_;
+};
+
+constexpr std::uint8_t kSheet = 1;
+constexpr std::uint8_t kFailure = 2;
+constexpr std::uint8_t kOversized = 3;
+
+Workbook SampleBook() {
+    Workbook book("");
+    Sheet& sheet = book.AddSheet("Лист «1»");
+    sheet.SetNumber(1, 2, 1);
+    sheet.SetNumber(2, 1, -3.25);
+    sheet.SetText(3, 1, "05");
+    sheet.SetText(3, 2, "Маршрут");
+    sheet.SetText(3, 3, "05");
+    sheet.SetBoolean(4, 4, true);
+    sheet.SetBoolean(4, 1, false);
+    return book;
+}
+
+void ExpectSameCells(const Sheet& expected, const Sheet& actual) {
+    EXPECT_EQ(actual.Name(), expected.Name());
+    ASSERT_EQ(actual.LastCell(), expected.LastCell());
+    for (int r = 1; r <= expected.LastCell().row; ++r) {
+        for (int c = 1; c <= expected.LastCell().column; ++c) {
+            const CellValue want = expected.Get(r, c);
+            const CellValue got = actual.Get(r, c);
+            EXPECT_EQ(got.kind, want.kind) << "R" << r << "C" << c;
+            EXPECT_EQ(got.number, want.number) << "R" << r << "C" << c;
+            EXPECT_EQ(got.text, want.text) << "R" << r << "C" << c;
+            EXPECT_EQ(got.boolean, want.boolean) << "R" << r << "C" << c;
+        }
+    }
+}
+
+TEST(SheetMessageTest, SheetComesThroughWithEveryCellAndEachTextOnce) {
+    const Workbook book = SampleBook();
+    const Bytes bytes = EncodeSheetMessage(*book.SheetAt(0));
+    const SheetMessage message = DecodeSheetMessage(bytes);
+    ASSERT_EQ(message.kind, SheetMessage::Kind::Sheet);
+    ASSERT_EQ(message.book->SheetCount(), 1);
+    ExpectSameCells(*book.SheetAt(0), *message.book->SheetAt(0));
+    EXPECT_EQ(message.book->SheetAt(0)->Strings().Size(), 2U);  // "05" and "Маршрут"
+}
+
+TEST(SheetMessageTest, EmptySheetComesThroughAsItsSingleEmptyCell) {
+    Workbook book("");
+    book.AddSheet("");
+    const SheetMessage message = DecodeSheetMessage(EncodeSheetMessage(*book.SheetAt(0)));
+    ASSERT_EQ(message.kind, SheetMessage::Kind::Sheet);
+    EXPECT_EQ(message.book->SheetAt(0)->LastCell(), (CellAddress{1, 1}));
+    EXPECT_EQ(message.book->SheetAt(0)->Get(1, 1).kind, CellKind::Empty);
+}
+
+// Files and libraries can give any bytes; a message carries UTF-8 only, and bounded.
+TEST(SheetMessageTest, TextsThatAreNotUtf8AreRepairedAndLongOnesCut) {
+    Workbook book("");
+    Sheet& sheet = book.AddSheet(std::string(2000, 'x') + "\xff");
+    sheet.SetText(1, 1, "a\xff\xc3");
+    sheet.SetText(1, 2, "\xed\xa0\x80 \xc0\xaf");  // a surrogate and an overlong slash
+    const SheetMessage message = DecodeSheetMessage(EncodeSheetMessage(sheet));
+    ASSERT_EQ(message.kind, SheetMessage::Kind::Sheet);
+    const Sheet& read = *message.book->SheetAt(0);
+    EXPECT_EQ(read.Get(1, 1).text, "a\uFFFD\uFFFD");
+    EXPECT_EQ(read.Get(1, 2).text, "\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD");
+    EXPECT_EQ(read.Name(), std::string(kMaxMessageNameBytes, 'x'));
+
+    std::string description = "ошибка: ";
+    for (int i = 0; i < 5000; ++i) description += "ы";
+    const SheetMessage failure = DecodeSheetMessage(EncodeFailureMessage(description + "\xd1"));
+    ASSERT_EQ(failure.kind, SheetMessage::Kind::Failure);
+    EXPECT_LE(failure.failure.size(), kMaxMessageFailureBytes);
+    EXPECT_GT(failure.failure.size(), kMaxMessageFailureBytes - 2);
+    EXPECT_EQ(description.rfind(failure.failure, 0), 0U);  // cut between two letters
+}
+
+TEST(SheetMessageTest, SheetBeyondTheLimitTravelsAsItsSizeOnly) {
+    const struct {
+        int row;
+        int column;
+    } corners[] = {{2002, 1}, {1, 2002}, {kMaxRows, kMaxColumns}};
+    for (const auto& corner : corners) {
+        Workbook book("");
+        book.AddSheet("big").SetNumber(corner.row, corner.column, 1);
+        const Bytes bytes = EncodeSheetMessage(*book.SheetAt(0));
+        EXPECT_LT(bytes.size(), 64U);
+        const SheetMessage message = DecodeSheetMessage(bytes);
+        ASSERT_EQ(message.kind, SheetMessage::Kind::Oversized);
+        EXPECT_EQ(message.lastCell, (CellAddress{corner.row, corner.column}));
+    }
+}
+
+// Every prefix of a valid message is refused, and so is the message with a byte more.
+TEST(SheetMessageTest, EveryTruncationAndAnyTrailingByteIsRefused) {
+    const Workbook book = SampleBook();
+    for (const Bytes& whole : {EncodeSheetMessage(*book.SheetAt(0)), EncodeFailureMessage("нет"),
+                               Builder(kOversized).U32(3000).U32(5).Get()}) {
+        ASSERT_NO_THROW(DecodeSheetMessage(whole));
+        for (std::size_t size = 0; size < whole.size(); ++size) {
+            EXPECT_THROW(DecodeSheetMessage(std::span(whole).first(size)), SheetMessageError)
+                << size << " of " << whole.size();
+        }
+        Bytes longer = whole;
+        longer.push_back(std::byte{0});
+        EXPECT_THROW(DecodeSheetMessage(longer), SheetMessageError);
+    }
+}
+
+struct BadMessage {
+    const char* name;
+    Bytes bytes;
+};
+
+void PrintTo(const BadMessage& c, std::ostream* out) { *out << c.name; }
+
+class BadMessageTest : public testing::TestWithParam<BadMessage> {};
+
+TEST_P(BadMessageTest, IsRefused) {
+    EXPECT_THROW(DecodeSheetMessage(GetParam().bytes), SheetMessageError);
+}
+
+// A one-cell sheet whose cell is given by the rest of the bytes.
+Builder OneCell(std::uint32_t textCount = 0) {
+    Builder b(kSheet);
+    b.Text("s").U32(1).U32(1).U32(textCount);
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, BadMessageTest,
+    testing::Values(
+        BadMessage{"Empty", {}},
+        BadMessage{"OtherMagic", Builder(kFailure).Text("x").Set(3, 'X').Get()},
+        BadMessage{"OtherVersion", Builder(kFailure, 2).Text("x").Get()},
+        BadMessage{"UnknownKind", Builder(9).Text("x").Get()},
+        BadMessage{"SpareByteSet", Builder(kFailure).Text("x").Set(7, 1).Get()},
+        BadMessage{"EmptyFailure", Builder(kFailure).Text("").Get()},
+        BadMessage{"FailureTooLong", Builder(kFailure).Text(std::string(5000, 'x')).Get()},
+        BadMessage{"FailureNotUtf8", Builder(kFailure).Text("a\xff").Get()},
+        BadMessage{"FailureLengthBeyondTheBytes", Builder(kFailure).U32(100).Raw("x").Get()},
+        BadMessage{"HugeFailureLength", Builder(kFailure).U32(0xFFFFFFFF).Raw("x").Get()},
+        BadMessage{"NameTooLong", Builder(kSheet).Text(std::string(1025, 'n')).Get()},
+        BadMessage{"NameNotUtf8", Builder(kSheet).Text("\xc3").U32(1).U32(1).U32(0).U8(0).Get()},
+        BadMessage{"NoRows", Builder(kSheet).Text("s").U32(0).U32(1).U32(0).Get()},
+        BadMessage{"NoColumns", Builder(kSheet).Text("s").U32(1).U32(0).U32(0).Get()},
+        BadMessage{"RowsBeyondTheTable",
+                   Builder(kSheet).Text("s").U32(2002).U32(1).U32(0).Zeros(2002).Get()},
+        BadMessage{"ColumnsBeyondTheTable",
+                   Builder(kSheet).Text("s").U32(1).U32(2002).U32(0).Zeros(2002).Get()},
+        BadMessage{"HugeSizeWithFewBytes",
+                   Builder(kSheet).Text("s").U32(0xFFFFFFFF).U32(0xFFFFFFFF).U32(0).Get()},
+        BadMessage{"LargestSizeWithFewBytes",
+                   Builder(kSheet).Text("s").U32(2001).U32(2001).U32(0).Zeros(100).Get()},
+        BadMessage{"MoreTextsThanCells", OneCell(2).Text("a").Text("b").U8(0).Get()},
+        BadMessage{"TextCountBeyondTheBytes", OneCell(1).U8(0).Get()},
+        BadMessage{"HugeTextCount", OneCell(0xFFFFFFFF).U8(0).Get()},
+        BadMessage{"TextLengthBeyondTheBytes", OneCell(1).U32(0x7FFFFFFF).Raw("abc").U8(0).Get()},
+        BadMessage{"TextNotUtf8", OneCell(1).Text("\xe0\x80\x80").U8(2).U32(0).Get()},
+        BadMessage{"TextIndexOutOfRange", OneCell(1).Text("a").U8(2).U32(1).Get()},
+        BadMessage{"TextIndexWithoutTexts", OneCell(0).U8(2).U32(0).Get()},
+        BadMessage{"UnknownCellKind", OneCell(0).U8(5).Get()},
+        BadMessage{"NumberCutShort", OneCell(0).U8(1).Raw("1234567").Get()},
+        BadMessage{"OversizedWithinTheTable", Builder(kOversized).U32(2001).U32(2001).Get()},
+        BadMessage{"OversizedBeyondTheGrid", Builder(kOversized).U32(1048577).U32(1).Get()},
+        BadMessage{"OversizedWithoutRows", Builder(kOversized).U32(0).U32(3000).Get()}),
+    [](const testing::TestParamInfo<BadMessage>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace spreadsheet
