@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,7 +78,20 @@ struct Launch {
     rlimit processor{};
     bool limitAddressSpace = true;
     int maxDescriptor = 1024;
+    std::vector<std::string> environment;
+    std::vector<char*> envp;
 };
+
+// The reader needs nothing from the environment; only a sanitizer build's settings, when the
+// tests give some, go along so that the reader reports as the rest does.
+std::vector<std::string> ReaderEnvironment() {
+    std::vector<std::string> environment;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name))
+            environment.push_back(std::string(name) + "=" + value);
+    }
+    return environment;
+}
 
 [[noreturn]] void RunChild(const Launch& launch, int devNull, int output, int execError) {
     sigset_t none;
@@ -116,8 +130,7 @@ struct Launch {
     }
     char* const argv[] = {const_cast<char*>(launch.reader.c_str()),
                           const_cast<char*>(launch.file.c_str()), nullptr};
-    char* const envp[] = {nullptr};  // the reader needs nothing from the environment
-    execve(launch.reader.c_str(), argv, envp);
+    execve(launch.reader.c_str(), argv, launch.envp.data());
     const int error = errno;
     (void)!write(execError, &error, sizeof error);
     _exit(127);
@@ -154,6 +167,11 @@ class Child {
             if (done == pid_) {
                 pid_ = -1;
                 return status;
+            }
+            if (done < 0 && errno != EINTR) {
+                // Reaped elsewhere (SIGCHLD ignored): its reply alone tells how it went.
+                pid_ = -1;
+                return 0;
             }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -227,6 +245,9 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::Read(const std::filesystem::pa
     // The reader gets SIGXCPU at the limit and SIGKILL a second later.
     launch.processor = {seconds, seconds + 1};
     launch.limitAddressSpace = LimitsAddressSpace();
+    launch.environment = ReaderEnvironment();
+    for (std::string& variable : launch.environment) launch.envp.push_back(variable.data());
+    launch.envp.push_back(nullptr);
     rlimit descriptors{};
     if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY) {
         launch.maxDescriptor = static_cast<int>(std::min<rlim_t>(descriptors.rlim_cur, 65536));
