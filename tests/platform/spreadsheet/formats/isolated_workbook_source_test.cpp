@@ -13,6 +13,7 @@
 
 #include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/in_process_workbook_source.h"
+#include "platform/spreadsheet/formats/sheet_checks.h"
 #include "platform/spreadsheet/formats/workbook_file_writer.h"
 #include "platform/spreadsheet/temporary_folder.h"
 
@@ -20,33 +21,11 @@ namespace spreadsheet {
 namespace {
 
 using namespace std::chrono_literals;
+using spreadsheet_test::ExpectSameCells;
+using spreadsheet_test::FailureOf;
 using spreadsheet_test::FixturesFolder;
 using spreadsheet_test::TemporaryFolder;
 using spreadsheet_test::WriteBytes;
-
-std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const automation::EOleException& failure) {
-        return failure.what();
-    }
-    return "";
-}
-
-void ExpectSameCells(const Sheet& expected, const Sheet& actual) {
-    EXPECT_EQ(actual.Name(), expected.Name());
-    ASSERT_EQ(actual.LastCell(), expected.LastCell()) << expected.Name();
-    for (int r = 1; r <= expected.LastCell().row; ++r) {
-        for (int c = 1; c <= expected.LastCell().column; ++c) {
-            const CellValue want = expected.Get(r, c);
-            const CellValue got = actual.Get(r, c);
-            EXPECT_EQ(got.kind, want.kind) << "R" << r << "C" << c;
-            EXPECT_EQ(got.number, want.number) << "R" << r << "C" << c;
-            EXPECT_EQ(got.text, want.text) << "R" << r << "C" << c;
-            EXPECT_EQ(got.boolean, want.boolean) << "R" << r << "C" << c;
-        }
-    }
-}
 
 class RealFileTest : public testing::TestWithParam<const char*> {};
 

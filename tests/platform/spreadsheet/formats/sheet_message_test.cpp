@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/spreadsheet/formats/sheet_checks.h"
+
 namespace spreadsheet {
 namespace {
 
 using Bytes = std::vector<std::byte>;
+using spreadsheet_test::ExpectSameCells;
 
 // A message built field by field, to make ones the encoder never would.
 class Builder {
@@ -70,21 +73,6 @@ Workbook SampleBook() {
     sheet.SetBoolean(4, 4, true);
     sheet.SetBoolean(4, 1, false);
     return book;
-}
-
-void ExpectSameCells(const Sheet& expected, const Sheet& actual) {
-    EXPECT_EQ(actual.Name(), expected.Name());
-    ASSERT_EQ(actual.LastCell(), expected.LastCell());
-    for (int r = 1; r <= expected.LastCell().row; ++r) {
-        for (int c = 1; c <= expected.LastCell().column; ++c) {
-            const CellValue want = expected.Get(r, c);
-            const CellValue got = actual.Get(r, c);
-            EXPECT_EQ(got.kind, want.kind) << "R" << r << "C" << c;
-            EXPECT_EQ(got.number, want.number) << "R" << r << "C" << c;
-            EXPECT_EQ(got.text, want.text) << "R" << r << "C" << c;
-            EXPECT_EQ(got.boolean, want.boolean) << "R" << r << "C" << c;
-        }
-    }
 }
 
 TEST(SheetMessageTest, SheetComesThroughWithEveryCellAndEachTextOnce) {
