@@ -74,15 +74,18 @@ std::shared_ptr<spreadsheet::WorkbookFileSource> InProcess() {
     return std::make_shared<spreadsheet::InProcessWorkbookSource>();
 }
 
+// The program's limits, but for the wall time: on a busy machine the largest table can take longer.
 std::shared_ptr<spreadsheet::WorkbookFileSource> Isolated() {
-    return std::make_shared<spreadsheet::IsolatedWorkbookSource>(ROUTEFINDER_READER);
+    spreadsheet::ReaderLimits limits;
+    limits.wallTime = std::chrono::minutes(5);
+    return std::make_shared<spreadsheet::IsolatedWorkbookSource>(ROUTEFINDER_READER, limits);
 }
 
 // Runs one read each way per iteration, alternating which goes first, and reports the mean
 // processor time of each and their ratio.
-void Compare(benchmark::State& state,
-             const std::function<void(const std::shared_ptr<spreadsheet::WorkbookFileSource>&)>&
-                 read) {
+void Compare(
+    benchmark::State& state,
+    const std::function<void(const std::shared_ptr<spreadsheet::WorkbookFileSource>&)>& read) {
     const auto inProcess = InProcess();
     const auto isolated = Isolated();
     double inProcessSeconds = 0;

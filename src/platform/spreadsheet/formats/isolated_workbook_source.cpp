@@ -82,10 +82,12 @@ struct Launch {
     std::vector<char*> envp;
 };
 
-// The reader needs nothing from the environment; only a sanitizer build's settings, when the
-// tests give some, go along so that the reader reports as the rest does.
+// The reader needs nothing from the environment. It is told to take its heap in huge pages
+// where the system allows: a fresh process touches every page of a large sheet once, and with
+// 4 KiB pages those first touches cost about as much processor time as the parsing. A sanitizer
+// build's settings, when the tests give some, go along so that the reader reports as the rest.
 std::vector<std::string> ReaderEnvironment() {
-    std::vector<std::string> environment;
+    std::vector<std::string> environment{"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name))
             environment.push_back(std::string(name) + "=" + value);

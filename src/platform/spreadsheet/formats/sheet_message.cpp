@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -16,7 +17,16 @@ constexpr std::array<std::byte, 4> kMagic{std::byte{'R'}, std::byte{'F'}, std::b
 constexpr std::uint16_t kVersion = 1;
 
 enum class Tag : std::uint8_t { Sheet = 1, Failure = 2, Oversized = 3 };
-enum class CellTag : std::uint8_t { Empty = 0, Number = 1, Text = 2, False = 3, True = 4 };
+// Whole numbers, the usual content of a table, go in 2 or 4 bytes instead of 8.
+enum class CellTag : std::uint8_t {
+    Empty = 0,
+    Number = 1,
+    Text = 2,
+    False = 3,
+    True = 4,
+    Small = 5,    // a whole number from 0 to 65535
+    Integer = 6,  // any other whole number a 32-bit integer holds (not -0)
+};
 
 // The length of the well-formed UTF-8 character at the start of the text, 0 when there is none:
 // no overlong forms, no surrogates, nothing beyond U+10FFFF.
@@ -210,6 +220,12 @@ SheetMessage DecodeSheet(Reader& in) {
                 case CellTag::Number:
                     sheet.SetNumber(row, column, in.F64());
                     break;
+                case CellTag::Small:
+                    sheet.SetNumber(row, column, in.U16());
+                    break;
+                case CellTag::Integer:
+                    sheet.SetNumber(row, column, static_cast<std::int32_t>(in.U32()));
+                    break;
                 case CellTag::Text: {
                     const std::uint32_t index = in.U32();
                     if (index >= textCount) throw SheetMessageError("неверный номер текста");
@@ -286,8 +302,22 @@ std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet) {
                     out.U8(static_cast<std::uint8_t>(CellTag::Empty));
                     break;
                 case CellKind::Number:
-                    out.U8(static_cast<std::uint8_t>(CellTag::Number));
-                    out.F64(value.number);
+                    if (value.number >= 0 && value.number <= 65535 &&
+                        value.number == static_cast<double>(static_cast<int>(value.number)) &&
+                        !std::signbit(value.number)) {
+                        out.U8(static_cast<std::uint8_t>(CellTag::Small));
+                        out.U16(static_cast<std::uint16_t>(value.number));
+                    } else if (value.number >= INT32_MIN && value.number <= INT32_MAX &&
+                               value.number ==
+                                   static_cast<double>(static_cast<std::int32_t>(value.number)) &&
+                               !(value.number == 0 && std::signbit(value.number))) {
+                        out.U8(static_cast<std::uint8_t>(CellTag::Integer));
+                        out.U32(
+                            static_cast<std::uint32_t>(static_cast<std::int32_t>(value.number)));
+                    } else {
+                        out.U8(static_cast<std::uint8_t>(CellTag::Number));
+                        out.F64(value.number);
+                    }
                     break;
                 case CellKind::Text:
                     out.U8(static_cast<std::uint8_t>(CellTag::Text));

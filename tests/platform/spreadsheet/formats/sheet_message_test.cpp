@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -83,6 +84,33 @@ TEST(SheetMessageTest, SheetComesThroughWithEveryCellAndEachTextOnce) {
     ASSERT_EQ(message.book->SheetCount(), 1);
     ExpectSameCells(*book.SheetAt(0), *message.book->SheetAt(0));
     EXPECT_EQ(message.book->SheetAt(0)->Strings().Size(), 2U);  // "05" and "Маршрут"
+}
+
+// Whole numbers travel in fewer bytes; every number comes back bit for bit.
+TEST(SheetMessageTest, NumbersComeBackExactlyAndWholeOnesTravelSmall) {
+    const double numbers[] = {0,         1,         65535,        65536,         -1,
+                              INT32_MIN, INT32_MAX, 2147483648.0, -2147483649.0, -0.0,
+                              0.5,       -1e-300,   1e300,        HUGE_VAL,      -HUGE_VAL};
+    Workbook book("");
+    Sheet& sheet = book.AddSheet("n");
+    int column = 1;
+    for (const double number : numbers) sheet.SetNumber(1, column++, number);
+    const SheetMessage message = DecodeSheetMessage(EncodeSheetMessage(sheet));
+    ASSERT_EQ(message.kind, SheetMessage::Kind::Sheet);
+    column = 1;
+    for (const double number : numbers) {
+        const CellValue read = message.book->SheetAt(0)->Get(1, column++);
+        EXPECT_EQ(read.kind, CellKind::Number);
+        EXPECT_EQ(read.number, number);
+        EXPECT_EQ(std::signbit(read.number), std::signbit(number)) << number;
+    }
+
+    Workbook table("");
+    Sheet& lengths = table.AddSheet("t");
+    for (int r = 1; r <= 100; ++r) {
+        for (int c = 1; c <= 100; ++c) lengths.SetNumber(r, c, (r * 7919 + c * 104729) % 2001);
+    }
+    EXPECT_LE(EncodeSheetMessage(lengths).size(), 100U * 100U * 3U + 64U);
 }
 
 TEST(SheetMessageTest, EmptySheetComesThroughAsItsSingleEmptyCell) {
@@ -202,6 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadMessage{"TextIndexWithoutTexts", OneCell(0).U8(2).U32(0).Get()},
         BadMessage{"UnknownCellKind", OneCell(0).U8(5).Get()},
         BadMessage{"NumberCutShort", OneCell(0).U8(1).Raw("1234567").Get()},
+        BadMessage{"SmallNumberCutShort", OneCell(0).U8(5).U8(1).Get()},
+        BadMessage{"IntegerCutShort", OneCell(0).U8(6).U16(1).U8(0).Get()},
         BadMessage{"OversizedWithinTheTable", Builder(kOversized).U32(2001).U32(2001).Get()},
         BadMessage{"OversizedBeyondTheGrid", Builder(kOversized).U32(1048577).U32(1).Get()},
         BadMessage{"OversizedWithoutRows", Builder(kOversized).U32(0).U32(3000).Get()}),
