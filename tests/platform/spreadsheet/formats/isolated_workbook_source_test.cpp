@@ -4,6 +4,7 @@
 #include "platform/spreadsheet/formats/isolated_workbook_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -111,6 +112,19 @@ TEST(IsolatedWorkbookSourceTest, SheetBeyondTheLargestTableIsRefusedWithItsSize)
     const auto read = IsolatedWorkbookSource(ROUTEFINDER_READER).Read(file);
     EXPECT_EQ(read->SheetAt(0)->LastCell(), (CellAddress{2001, 2001}));
     EXPECT_EQ(read->SheetAt(0)->Get(2001, 2001).number, 7);
+}
+
+// Opening a named pipe blocks until someone writes to it: the reader may wait, the program not.
+TEST(IsolatedWorkbookSourceTest, PipeAtThePathEndsInAFailureWithinTheWallTime) {
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "MyExcelFile.xls";
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    ReaderLimits limits;
+    limits.wallTime = 500ms;
+    const std::string failure =
+        FailureOf([&] { IsolatedWorkbookSource(ROUTEFINDER_READER, limits).Read(file); });
+    EXPECT_EQ(failure.rfind("Не удалось открыть книгу «" + file.string() + "»: ", 0), 0U)
+        << failure;
 }
 
 TEST(IsolatedWorkbookSourceTest, MissingReaderProgramIsNamedInTheFailure) {
