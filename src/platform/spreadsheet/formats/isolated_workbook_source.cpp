@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -69,19 +70,6 @@ Pipe MakePipe() {
     return {FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
-// Everything the child needs between fork and exec, made beforehand: from fork to exec only
-// async-signal-safe calls are allowed, since the program has other threads (Qt's among them).
-struct Launch {
-    std::string reader;
-    std::string file;
-    rlimit addressSpace{};
-    rlimit processor{};
-    bool limitAddressSpace = true;
-    int maxDescriptor = 1024;
-    std::vector<std::string> environment;
-    std::vector<char*> envp;
-};
-
 // The reader needs nothing from the environment. It is told to take its heap in huge pages
 // where the system allows: a fresh process touches every page of a large sheet once, and with
 // 4 KiB pages those first touches cost about as much processor time as the parsing. A sanitizer
@@ -89,54 +77,50 @@ struct Launch {
 std::vector<std::string> ReaderEnvironment() {
     std::vector<std::string> environment{"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name))
+        if (const char* value = std::getenv(name)) {
             environment.push_back(std::string(name) + "=" + value);
+        }
     }
     return environment;
 }
 
-[[noreturn]] void RunChild(const Launch& launch, int devNull, int output, int execError) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    for (const int signal : {SIGPIPE, SIGXCPU, SIGSEGV, SIGABRT, SIGBUS, SIGTERM}) {
-        sigaction(signal, &standard, nullptr);
+// The reader's standard input and output, its signals as a new program's, and none of the
+// program's other open files. posix_spawn, not fork: a fork would copy the program's page tables
+// and make its every later write to memory fault once, which on a large table costs as much as
+// the reading.
+class SpawnSettings {
+  public:
+    SpawnSettings(int input, int output) {
+        posix_spawn_file_actions_init(&actions_);
+        posix_spawnattr_init(&attributes_);
+        ok_ = posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO) == 0 &&
+              posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO) == 0 &&
+              posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1) == 0;
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        ok_ = ok_ && posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
+              posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
+              posix_spawnattr_setflags(&attributes_,
+                                       POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
     }
-    // dup2 onto the same descriptor keeps close-on-exec: clear it by hand in that case.
-    const auto moveTo = [](int from, int to) {
-        return from == to ? fcntl(to, F_SETFD, 0) : dup2(from, to);
-    };
-    if (moveTo(devNull, STDIN_FILENO) < 0 || moveTo(output, STDOUT_FILENO) < 0) {
-        const int error = errno;
-        (void)!write(execError, &error, sizeof error);
-        _exit(127);
+    ~SpawnSettings() {
+        posix_spawnattr_destroy(&attributes_);
+        posix_spawn_file_actions_destroy(&actions_);
     }
-    // None of the program's open files reaches the reader; the error pipe closes on exec.
-    const auto first = static_cast<unsigned>(STDERR_FILENO + 1);
-    const auto errorPipe = static_cast<unsigned>(execError);
-    if ((errorPipe > first && syscall(SYS_close_range, first, errorPipe - 1, 0) != 0) ||
-        syscall(SYS_close_range, errorPipe + 1, ~0U, 0) != 0) {
-        for (int fd = STDERR_FILENO + 1; fd <= launch.maxDescriptor; ++fd) {
-            if (fd != execError) close(fd);
-        }
-    }
-    const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);  // a crash on a damaged file leaves no core dump behind
-    if ((launch.limitAddressSpace && setrlimit(RLIMIT_AS, &launch.addressSpace) != 0) ||
-        setrlimit(RLIMIT_CPU, &launch.processor) != 0) {
-        const int error = errno;
-        (void)!write(execError, &error, sizeof error);
-        _exit(127);
-    }
-    char* const argv[] = {const_cast<char*>(launch.reader.c_str()),
-                          const_cast<char*>(launch.file.c_str()), nullptr};
-    execve(launch.reader.c_str(), argv, launch.envp.data());
-    const int error = errno;
-    (void)!write(execError, &error, sizeof error);
-    _exit(127);
-}
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+    [[nodiscard]] bool Ok() const { return ok_; }
+    [[nodiscard]] const posix_spawn_file_actions_t* Actions() const { return &actions_; }
+    [[nodiscard]] const posix_spawnattr_t* Attributes() const { return &attributes_; }
+
+  private:
+    posix_spawn_file_actions_t actions_{};
+    posix_spawnattr_t attributes_{};
+    bool ok_ = false;
+};
 
 // Kills and reaps the child on every path out, unless it was reaped already.
 class Child {
@@ -239,51 +223,56 @@ bool IsolatedWorkbookSource::LimitsAddressSpace() {
 }
 
 std::shared_ptr<Workbook> IsolatedWorkbookSource::Read(const std::filesystem::path& file) {
-    Launch launch;
-    launch.reader = reader_.string();
-    launch.file = file.string();
-    launch.addressSpace = {limits_.addressSpaceBytes, limits_.addressSpaceBytes};
-    const auto seconds = static_cast<rlim_t>(std::max(limits_.processorSeconds, 1));
-    // The reader gets SIGXCPU at the limit and SIGKILL a second later.
-    launch.processor = {seconds, seconds + 1};
-    launch.limitAddressSpace = LimitsAddressSpace();
-    launch.environment = ReaderEnvironment();
-    for (std::string& variable : launch.environment) launch.envp.push_back(variable.data());
-    launch.envp.push_back(nullptr);
-    rlimit descriptors{};
-    if (getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY) {
-        launch.maxDescriptor = static_cast<int>(std::min<rlim_t>(descriptors.rlim_cur, 65536));
-    }
+    const std::string reader = reader_.string();
+    const std::string path = file.string();
+    std::vector<std::string> environment = ReaderEnvironment();
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    char* const argv[] = {const_cast<char*>(reader.c_str()), const_cast<char*>(path.c_str()),
+                          nullptr};
 
-    const FileDescriptor devNull(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    // The reader waits for its input to close before it touches the file: by then its limits
+    // are set.
+    Pipe input = MakePipe();
     Pipe output = MakePipe();
-    Pipe execError = MakePipe();
-    if (devNull.Get() < 0 || output.read.Get() < 0 || execError.read.Get() < 0) {
+    if (input.read.Get() < 0 || output.read.Get() < 0) {
         Fail(file, "не удалось запустить программу чтения книг: нет свободных дескрипторов");
     }
     // A larger pipe saves the reader and us some thousand turns on a large sheet.
     fcntl(output.read.Get(), F_SETPIPE_SZ, 1 << 20);
 
     const Clock::time_point deadline = Clock::now() + limits_.wallTime;
-    const pid_t pid = fork();
-    if (pid == 0) RunChild(launch, devNull.Get(), output.write.Get(), execError.write.Get());
-    if (pid < 0) Fail(file, "не удалось запустить программу чтения книг: не хватает ресурсов");
+    pid_t pid = -1;
+    int spawnError = EINVAL;
+    {
+        const SpawnSettings settings(input.read.Get(), output.write.Get());
+        if (settings.Ok()) {
+            spawnError = posix_spawn(&pid, reader.c_str(), settings.Actions(),
+                                     settings.Attributes(), argv, envp.data());
+        }
+    }
+    if (spawnError == ENOENT) Fail(file, "не найдена программа чтения книг «" + reader + "»");
+    if (spawnError != 0) {
+        Fail(file, "не удалось запустить программу чтения книг «" + reader + "» (ошибка " +
+                       std::to_string(spawnError) + ")");
+    }
     Child child(pid);
+    input.read.Close();
     output.write.Close();
-    execError.write.Close();
 
-    int launchError = 0;
-    ssize_t got = 0;
-    while ((got = read(execError.read.Get(), &launchError, sizeof launchError)) < 0 &&
-           errno == EINTR) {
+    const auto seconds = static_cast<rlim_t>(std::max(limits_.processorSeconds, 1));
+    const rlimit noCore{0, 0};  // a crash on a damaged file leaves no core dump behind
+    // SIGXCPU at the limit, SIGKILL a second later.
+    const rlimit processor{seconds, seconds + 1};
+    const rlimit addressSpace{limits_.addressSpaceBytes, limits_.addressSpaceBytes};
+    if (prlimit(pid, RLIMIT_CORE, &noCore, nullptr) != 0 ||
+        prlimit(pid, RLIMIT_CPU, &processor, nullptr) != 0 ||
+        (LimitsAddressSpace() && prlimit(pid, RLIMIT_AS, &addressSpace, nullptr) != 0)) {
+        Fail(file,
+             "не удалось ограничить программу чтения книг (ошибка " + std::to_string(errno) + ")");
     }
-    if (got > 0) {
-        child.Wait();
-        if (launchError == ENOENT)
-            Fail(file, "не найдена программа чтения книг «" + launch.reader + "»");
-        Fail(file, "не удалось запустить программу чтения книг «" + launch.reader + "» (ошибка " +
-                       std::to_string(launchError) + ")");
-    }
+    input.write.Close();
 
     std::vector<std::byte> reply;
     const Ending ending = ReadReply(output.read.Get(), deadline, reply);

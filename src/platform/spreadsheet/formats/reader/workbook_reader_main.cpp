@@ -46,10 +46,15 @@ bool WriteAll(int fd, std::span<const std::byte> bytes) {
 
 int RunWorkbookReader(int argc, char** argv, const WorkbookReadFunction& read) {
     if (argc != 2) {
-        std::fputs("usage: routefinder-reader WORKBOOK\n", stderr);
+        std::fputs("usage: routefinder-reader WORKBOOK < /dev/null\n", stderr);
         return kReaderExitUsage;
     }
     std::set_terminate(OnTerminate);
+    // The program sets this process's limits and then closes our input: nothing is read before.
+    for (char ignored[64];;) {
+        const ssize_t got = ::read(STDIN_FILENO, ignored, sizeof ignored);
+        if (got == 0 || (got < 0 && errno != EINTR)) break;
+    }
     std::vector<std::byte> message;
     try {
         const std::shared_ptr<Workbook> book = read(argv[1]);

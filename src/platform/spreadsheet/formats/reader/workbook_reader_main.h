@@ -1,5 +1,6 @@
-// The reader program: reads the workbook named by its one argument and writes its first sheet,
-// or why it could not be read, to standard output as a sheet message.
+// The reader program: once its standard input closes, reads the workbook named by its one
+// argument and writes its first sheet, or why it could not be read, to standard output as a
+// sheet message.
 #pragma once
 
 #include <filesystem>
