@@ -17,6 +17,7 @@
 
 #include "peak_memory.h"
 #include "platform/automation/com.h"
+#include "platform/spreadsheet/formats/in_process_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/string_grid_store.h"
 #include "table/table_setup.h"
@@ -71,7 +72,8 @@ std::filesystem::path BenchFolder() {
 void StartApplication() {
     static const bool started = [] {
         automation::CoInitialize();
-        spreadsheet::RegisterSpreadsheetApplication();
+        spreadsheet::RegisterSpreadsheetApplication(
+            std::make_shared<spreadsheet::InProcessWorkbookSource>());
         return true;
     }();
     benchmark::DoNotOptimize(started);

@@ -12,6 +12,7 @@
 #include "app/modal_box.h"
 #include "app/unit1.h"
 #include "platform/automation/com.h"
+#include "platform/spreadsheet/formats/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/application.h"
 #include "qt_test_main.h"
@@ -31,7 +32,8 @@ class WorkbookRoundTripWindowTest : public QObject {
         application_ = std::make_unique<vcl::TApplication>();
         application_->Initialize();
         QVERIFY(automation::Succeeded(automation::CoInitialize()));
-        spreadsheet::RegisterSpreadsheetApplication();
+        spreadsheet::RegisterSpreadsheetApplication(
+            std::make_shared<spreadsheet::IsolatedWorkbookSource>(ROUTEFINDER_READER));
     }
     void cleanupTestCase() {
         automation::UnregisterClass(spreadsheet::kProgId);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/automation/com.h"
+#include "platform/spreadsheet/formats/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/spreadsheet/temporary_folder.h"
 #include "platform/vcl/string_grid_store.h"
@@ -47,7 +48,9 @@ class WorkbookFilesTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(automation::Succeeded(automation::CoInitialize()));
-        spreadsheet::RegisterSpreadsheetApplication();
+        // The reader process, as the program reads.
+        spreadsheet::RegisterSpreadsheetApplication(
+            std::make_shared<spreadsheet::IsolatedWorkbookSource>(ROUTEFINDER_READER));
     }
     void TearDown() override {
         automation::UnregisterClass(spreadsheet::kProgId);

@@ -16,6 +16,11 @@ constexpr std::string_view kObject = "Application";
 
 }  // namespace
 
+ApplicationObject::ApplicationObject(std::shared_ptr<WorkbookFileSource> files)
+    : state_(std::make_shared<ApplicationState>()) {
+    state_->files = std::move(files);
+}
+
 const std::shared_ptr<Sheet>& ApplicationObject::ActiveSheet() const {
     if (!state_->activeSheet) ThrowFailure("Нет активного листа: ни одна книга не открыта");
     return state_->activeSheet;

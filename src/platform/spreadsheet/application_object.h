@@ -10,7 +10,7 @@ namespace spreadsheet {
 
 class ApplicationObject final : public automation::Dispatch {
   public:
-    ApplicationObject() = default;
+    explicit ApplicationObject(std::shared_ptr<WorkbookFileSource> files);
 
     automation::Variant Invoke(std::string_view name, automation::InvokeKind kind,
                                std::span<automation::Argument> args) override;
@@ -18,7 +18,7 @@ class ApplicationObject final : public automation::Dispatch {
   private:
     [[nodiscard]] const std::shared_ptr<Sheet>& ActiveSheet() const;
 
-    std::shared_ptr<ApplicationState> state_ = std::make_shared<ApplicationState>();
+    std::shared_ptr<ApplicationState> state_;
 };
 
 }  // namespace spreadsheet

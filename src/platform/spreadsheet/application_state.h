@@ -9,7 +9,11 @@
 
 namespace spreadsheet {
 
+class WorkbookFileSource;
+
 struct ApplicationState {
+    // Where Workbooks.Open reads files.
+    std::shared_ptr<WorkbookFileSource> files;
     bool visible = false;
     bool displayAlerts = true;
     std::vector<std::shared_ptr<Workbook>> workbooks;

@@ -8,10 +8,11 @@
 
 namespace spreadsheet {
 
-void RegisterSpreadsheetApplication() {
-    automation::RegisterClass(
-        std::string(kProgId), std::string(kClassId),
-        []() -> automation::DispatchPtr { return std::make_shared<ApplicationObject>(); });
+void RegisterSpreadsheetApplication(std::shared_ptr<WorkbookFileSource> files) {
+    automation::RegisterClass(std::string(kProgId), std::string(kClassId),
+                              [files = std::move(files)]() -> automation::DispatchPtr {
+                                  return std::make_shared<ApplicationObject>(files);
+                              });
 }
 
 }  // namespace spreadsheet

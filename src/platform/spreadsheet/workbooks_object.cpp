@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/spreadsheet/formats/workbook_file_reader.h"
+#include "platform/spreadsheet/formats/workbook_file_source.h"
 #include "platform/spreadsheet/object_calls.h"
 #include "platform/spreadsheet/windows_path.h"
 #include "platform/spreadsheet/workbook_object.h"
@@ -63,7 +63,7 @@ Variant WorkbooksObject::Add(std::span<Argument> args) {
 
 Variant WorkbooksObject::Open(std::span<Argument> args) {
     ExpectCount(GivenCount(args), 1, 1, "Open");
-    auto book = ReadWorkbookFile(MapWindowsPath(args[0].Value().AsString()));
+    auto book = app_->files->Read(MapWindowsPath(args[0].Value().AsString()));
     app_->workbooks.push_back(book);
     app_->activeSheet = book->SheetAt(0);
     app_->activeCell = CellAddress{};

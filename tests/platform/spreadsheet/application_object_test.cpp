@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/automation/com.h"
+#include "platform/spreadsheet/formats/in_process_workbook_source.h"
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/spreadsheet/temporary_folder.h"
@@ -28,7 +29,7 @@ class ApplicationObjectTest : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(automation::Succeeded(automation::CoInitialize()));
-        RegisterSpreadsheetApplication();
+        RegisterSpreadsheetApplication(std::make_shared<InProcessWorkbookSource>());
         app = automation::CreateOleObject("Excel.Application");
     }
     void TearDown() override {

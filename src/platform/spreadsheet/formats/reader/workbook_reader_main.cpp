@@ -1,0 +1,75 @@
+#include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/automation/hresult.h"
+#include "platform/spreadsheet/formats/sheet_message.h"
+
+namespace spreadsheet {
+namespace {
+
+// A library thread that runs out of memory ends here rather than in the handlers below.
+[[noreturn]] void OnTerminate() {
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            _exit(kReaderExitOutOfMemory);
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+
+bool WriteAll(int fd, std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunWorkbookReader(int argc, char** argv, const WorkbookReadFunction& read) {
+    if (argc != 2) {
+        std::fputs("usage: routefinder-reader WORKBOOK < /dev/null\n", stderr);
+        return kReaderExitUsage;
+    }
+    std::set_terminate(OnTerminate);
+    // The program sets this process's limits and then closes our input: nothing is read before.
+    for (char ignored[64];;) {
+        const ssize_t got = ::read(STDIN_FILENO, ignored, sizeof ignored);
+        if (got == 0 || (got < 0 && errno != EINTR)) break;
+    }
+    std::vector<std::byte> message;
+    try {
+        const std::shared_ptr<Workbook> book = read(argv[1]);
+        message = book && book->SheetCount() > 0
+                      ? EncodeSheetMessage(*book->SheetAt(0))
+                      : EncodeFailureMessage("в книге нет ни одного листа");
+    } catch (const std::bad_alloc&) {
+        return kReaderExitOutOfMemory;
+    } catch (const automation::EOleException& failure) {
+        message = EncodeFailureMessage(failure.what());  // names the file and the reason
+    } catch (const std::exception& failure) {
+        message = EncodeFailureMessage("Не удалось открыть книгу «" + std::string(argv[1]) +
+                                       "»: " + failure.what());
+    }
+    return WriteAll(STDOUT_FILENO, message) ? 0 : kReaderExitWriteFailed;
+}
+
+}  // namespace spreadsheet
