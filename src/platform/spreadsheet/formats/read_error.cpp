@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/formats/read_error.h"
 
+#include "platform/spreadsheet/formats/read_limits.h"
+
 namespace spreadsheet {
 
 std::string QuoteFileText(std::string_view text, std::size_t limit) {
@@ -26,6 +28,12 @@ std::string QuoteFileText(std::string_view text, std::size_t limit) {
     }
     if (cut) quoted += "…";
     return quoted;
+}
+
+std::string OversizedSheetText(long long row, long long column) {
+    return "лист слишком велик: значение в строке " + std::to_string(row) + ", столбце " +
+           std::to_string(column) + ", а прочесть можно лист не более " +
+           std::to_string(kMaxReadRows) + " × " + std::to_string(kMaxReadColumns) + " ячеек";
 }
 
 }  // namespace spreadsheet
