@@ -71,13 +71,18 @@ bool XmlScanner::Fill() {
         }
         buffer_.resize(std::min(buffer_.size() * 2, kMaxTokenBytes));
     }
-    const std::size_t got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
-    if (got == 0) {
-        sourceDone_ = true;
-        return false;
+    // Filled to the brim, so that a long token is looked through a few times, not once per
+    // piece of the source.
+    const std::size_t before = end_;
+    while (end_ < buffer_.size()) {
+        const std::size_t got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+        if (got == 0) {
+            sourceDone_ = true;
+            break;
+        }
+        end_ += got;
     }
-    end_ += got;
-    return true;
+    return end_ > before;
 }
 
 XmlScanner::Token XmlScanner::Next() {
