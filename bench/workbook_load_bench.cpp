@@ -63,7 +63,8 @@ using orcus::spreadsheet::row_t;
 // The least a reader through liborcus's import interfaces does: every value into a plain array.
 class ValuesSheet final : public iface::import_sheet {
   public:
-    explicit ValuesSheet(int size) : size_(size), values(static_cast<size_t>(size) * size) {}
+    explicit ValuesSheet(int size)
+        : size_(size), values(static_cast<size_t>(size) * static_cast<size_t>(size)) {}
     int size_;
     std::vector<double> values;
 
@@ -71,7 +72,8 @@ class ValuesSheet final : public iface::import_sheet {
     void set_string(row_t, col_t, orcus::spreadsheet::string_id_t) override {}
     void set_value(row_t row, col_t col, double value) override {
         if (row < size_ && col < size_) {
-            values[static_cast<size_t>(row) * size_ + static_cast<size_t>(col)] = value;
+            values[static_cast<size_t>(row) * static_cast<size_t>(size_) +
+                   static_cast<size_t>(col)] = value;
         }
     }
     void set_bool(row_t, col_t, bool) override {}

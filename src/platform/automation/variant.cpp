@@ -215,7 +215,8 @@ Variant VariantArray::At(int row, int col) const {
 Variant& VariantArray::At(int row, int col) {
     const std::size_t index = IndexOf(row, col);
     if (source_) {
-        std::vector<Variant> cells(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_));
+        std::vector<Variant> cells(static_cast<std::size_t>(rows_) *
+                                   static_cast<std::size_t>(cols_));
         for (int r = 1; r <= rows_; ++r) {
             for (int c = 1; c <= cols_; ++c) cells[IndexOf(r, c)] = source_->ValueAt(r, c);
         }

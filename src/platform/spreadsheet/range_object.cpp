@@ -96,15 +96,17 @@ class SheetValues final : public automation::ArraySource {
         : sheet_(std::move(sheet)), first_(first), rows_(rows), cols_(cols) {}
 
     [[nodiscard]] Variant ValueAt(int row, int col) const override {
-        if (!sheet_) return copied_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols_) +
-                                    static_cast<std::size_t>(col - 1)];
+        if (!sheet_)
+            return copied_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols_) +
+                           static_cast<std::size_t>(col - 1)];
         return ToVariant(sheet_->Get(first_.row + row - 1, first_.column + col - 1));
     }
 
     [[nodiscard]] const Sheet* Reads() const { return sheet_.get(); }
 
     void Detach() {
-        std::vector<Variant> copied(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(cols_));
+        std::vector<Variant> copied(static_cast<std::size_t>(rows_) *
+                                    static_cast<std::size_t>(cols_));
         for (int r = 1; r <= rows_; ++r) {
             for (int c = 1; c <= cols_; ++c) {
                 copied[static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(cols_) +
@@ -187,8 +189,9 @@ Variant RangeObject::Value() const {
     }
     auto source = std::make_shared<SheetValues>(sheet_, first_, rows, cols);
     auto& out = app_->valuesOut;
-    out.erase(std::remove_if(out.begin(), out.end(), [](const auto& weak) { return weak.expired(); }),
-              out.end());
+    out.erase(
+        std::remove_if(out.begin(), out.end(), [](const auto& weak) { return weak.expired(); }),
+        out.end());
     out.push_back(source);
     return std::make_shared<VariantArray>(rows, cols, std::move(source));
 }

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/automation/com.h"
+#include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/spreadsheet/temporary_folder.h"
-#include "platform/spreadsheet/formats/workbook_file_reader.h"
 
 namespace spreadsheet {
 namespace {

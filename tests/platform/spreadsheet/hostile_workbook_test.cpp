@@ -1,6 +1,7 @@
 // Workbook files made by hand with the faults that hostile or careless writers put in them: each
 // ends quickly in a correct load or in a clear Russian error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <optional>
@@ -55,15 +56,17 @@ std::string PackXlsx(const Xlsx& xlsx) {
                             "</Relationships>"},
         {"xl/workbook.xml",
          "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+         "relationships\"><sheets>" +
              xlsx.sheets + "</sheets>" + xlsx.workbookTail + "</workbook>"},
-        {"xl/_rels/workbook.xml.rels", std::string("<Relationships xmlns=\"") + kRelsNs + "\">" +
-                                           Relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
-                                           Relationship("rId2", "worksheet", "worksheets/missing.xml") +
-                                           Relationship("rId3", "sharedStrings", "sharedStrings.xml") +
-                                           "</Relationships>"},
+        {"xl/_rels/workbook.xml.rels",
+         std::string("<Relationships xmlns=\"") + kRelsNs + "\">" +
+             Relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
+             Relationship("rId2", "worksheet", "worksheets/missing.xml") +
+             Relationship("rId3", "sharedStrings", "sharedStrings.xml") + "</Relationships>"},
         {"xl/worksheets/sheet1.xml",
-         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+         "<worksheet "
+         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
              xlsx.sheetData + "</sheetData></worksheet>",
          true, xlsx.sheetClaim},
     };
@@ -94,7 +97,8 @@ std::string Repeated(const std::string& piece, int times) {
 
 std::string Float(int value, const std::string& extra = "") {
     return "<t:table-cell " + extra + " office:value-type=\"float\" office:value=\"" +
-           std::to_string(value) + "\"><text:p>" + std::to_string(value) + "</text:p></t:table-cell>";
+           std::to_string(value) + "\"><text:p>" + std::to_string(value) +
+           "</text:p></t:table-cell>";
 }
 
 std::string ReadError(const std::string& bytes, const std::string& name = "book.xlsx") {
@@ -127,7 +131,9 @@ TEST_P(RefusedFileTest, EndsInAShortClearError) {
 
 const RefusedCase kRefused[] = {
     {"XlsxTextsPartCutInsideAnAttribute",
-     [] { return PackXlsx({"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "<sst a=\"x&amp;"}); },
+     [] {
+         return PackXlsx({"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "<sst a=\"x&amp;"});
+     },
      "book.xlsx", "обрывается посреди тега"},
     {"XlsxSheetClaimsFourGigabytes",
      [] {
@@ -142,25 +148,33 @@ const RefusedCase kRefused[] = {
      [] { return PackXlsx({"<row r=\"2002\"><c r=\"A2002\"><v>1</v></c></row>"}); }, "book.xlsx",
      "значение в строке 2002, столбце 1"},
     {"XlsxSheetNameWithBadReference",
-     [] { return PackXlsx({"", "", "<sheet name=\"&#xZZ;\" sheetId=\"1\" r:id=\"rId1\"/>"}); },
+     [] {
+         return PackXlsx({"", "", "<sheet name=\"&#xZZ;\" sheetId=\"1\" r:id=\"rId1\"/>"});
+     },
      "book.xlsx", "неверная ссылка «&#xZZ;»"},
     {"XlsxWorkbookPartInflatesPastItsLimit",
-     [] { return PackXlsx({"", "", "<sheet name=\"a\" sheetId=\"1\" r:id=\"rId1\"/>",
-                           std::string(65u << 20, ' ')}); },
+     [] {
+         return PackXlsx({"", "", "<sheet name=\"a\" sheetId=\"1\" r:id=\"rId1\"/>",
+                          std::string(65u << 20, ' ')});
+     },
      "book.xlsx", "больше допустимых 64 МиБ"},
     {"XlsxLongGarbageInANumberCell",
      [] { return PackXlsx({"<row><c><v>" + std::string(10000, 'z') + "</v></c></row>"}); },
      "book.xlsx", "в ячейке не число: «zzzz"},
     {"XlsxEntityExpansion",
      [] {
-         return PackXlsx({"", "<!DOCTYPE sst [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
-                              "<sst><si><t>&b;</t></si></sst>"});
+         return PackXlsx({"",
+                          "<!DOCTYPE sst [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;\">]>"
+                          "<sst><si><t>&b;</t></si></sst>"});
      },
      "book.xlsx", "объявление типа документа"},
     {"XlsxDeeplyNested", [] { return PackXlsx({Repeated("<row>", 100000)}); }, "book.xlsx",
      "вложены глубже"},
     {"OdsTableNameWithBadReference",
-     [] { return PackOds("<t:table t:name=\"&#xZZ;\"><t:table-row>" + Float(1) + "</t:table-row></t:table>"); },
+     [] {
+         return PackOds("<t:table t:name=\"&#xZZ;\"><t:table-row>" + Float(1) +
+                        "</t:table-row></t:table>");
+     },
      "book.ods", "неверная ссылка «&#xZZ;»"},
     {"OdsValueRepeatedPastTheLastColumn",
      [] {
@@ -176,13 +190,17 @@ const RefusedCase kRefused[] = {
      },
      "book.ods", "значение в строке 2002, столбце 1"},
     {"OdsDeeplyNested",
-     [] { return PackOds("<t:table t:name=\"a\">" + Repeated("<text:span>", 5000) + "</t:table>"); },
+     [] {
+         return PackOds("<t:table t:name=\"a\">" + Repeated("<text:span>", 5000) + "</t:table>");
+     },
      "book.ods", "вложены глубже 256 уровней"},
     {"OdsHugeRunOfSpaces",
      [] {
-         return PackOds("<t:table t:name=\"a\"><t:table-row><t:table-cell office:value-type=\"string\"><text:p>" +
-                        Repeated("<text:s text:c=\"65536\"/>", 40) +
-                        "</text:p></t:table-cell></t:table-row></t:table>");
+         return PackOds(
+             "<t:table t:name=\"a\"><t:table-row><t:table-cell "
+             "office:value-type=\"string\"><text:p>" +
+             Repeated("<text:s text:c=\"65536\"/>", 40) +
+             "</text:p></t:table-cell></t:table-row></t:table>");
      },
      "book.ods", "текст ячейки длиннее 1 МиБ"},
 };
@@ -196,10 +214,26 @@ std::shared_ptr<Workbook> Load(const std::string& bytes, const std::string& name
     return ReadWorkbookFile(folder.Path() / name);
 }
 
+TEST(HostileWorkbookTest, WhatIsNotARegularFileIsRefusedWithoutOpeningIt) {
+    TemporaryFolder folder;
+    const auto fifo = folder.Path() / "MyExcelFile.xls";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& path : {fifo, folder.Path()}) {
+        try {
+            ReadWorkbookFile(path);
+            ADD_FAILURE() << "read " << path;
+        } catch (const automation::EOleException& failure) {
+            EXPECT_NE(std::string(failure.what()).find("это не обычный файл"), std::string::npos)
+                << failure.what();
+        }
+    }
+}
+
 TEST(HostileWorkbookTest, XlsxFormulaWithoutACalculatedValueIsAnEmptyText) {
-    const auto book = Load(PackXlsx({"<row r=\"1\"><c r=\"A1\"><f>2+3</f><v></v></c>"
-                                     "<c r=\"B1\" t=\"str\"><f>A1</f><v/></c><c r=\"C1\"><v>7</v></c></row>"}),
-                           "book.xlsx");
+    const auto book =
+        Load(PackXlsx({"<row r=\"1\"><c r=\"A1\"><f>2+3</f><v></v></c>"
+                       "<c r=\"B1\" t=\"str\"><f>A1</f><v/></c><c r=\"C1\"><v>7</v></c></row>"}),
+             "book.xlsx");
     const Sheet& sheet = *book->SheetAt(0);
     for (const int column : {1, 2}) {
         EXPECT_EQ(sheet.Get(1, column).kind, CellKind::Text) << column;
@@ -268,10 +302,10 @@ TEST(HostileWorkbookTest, OdsRepeatedRowsAndColumnsAreTheCellsTheyStandFor) {
 }
 
 TEST(HostileWorkbookTest, OdsFullTableWrittenAsRepeatsLoadsWhole) {
-    const auto book = Load(PackOds("<t:table t:name=\"a\"><t:table-row t:number-rows-repeated=\"2001\">" +
-                                   Float(4, "t:number-columns-repeated=\"2001\"") +
-                                   "</t:table-row></t:table>"),
-                           "book.ods");
+    const auto book =
+        Load(PackOds("<t:table t:name=\"a\"><t:table-row t:number-rows-repeated=\"2001\">" +
+                     Float(4, "t:number-columns-repeated=\"2001\"") + "</t:table-row></t:table>"),
+             "book.ods");
     const Sheet& sheet = *book->SheetAt(0);
     EXPECT_EQ(sheet.LastCell(), (CellAddress{2001, 2001}));
     EXPECT_EQ(sheet.Get(2001, 2001).number, 4);
@@ -280,26 +314,32 @@ TEST(HostileWorkbookTest, OdsFullTableWrittenAsRepeatsLoadsWhole) {
 
 TEST(HostileWorkbookTest, OdsCellsGiveTheValuesTheFileStores) {
     const auto book = Load(
-        PackOds("<t:table t:name=\"a\"><t:table-row>"
-                "<t:table-cell office:value-type=\"string\"><text:p><text:s/>3</text:p></t:table-cell>"
-                "<t:table-cell office:value-type=\"string\"><text:p>a  b<text:s text:c=\"2\"/>c</text:p>"
-                "<text:p>line<text:tab/>2</text:p><office:annotation><text:p>note</text:p>"
-                "</office:annotation></t:table-cell>"
-                "<t:table-cell t:formula=\"of:=1/0\" office:value-type=\"float\" office:value=\"0\" "
-                "calcext:value-type=\"error\"><text:p>#DIV/0!</text:p></t:table-cell>"
-                "<t:table-cell t:formula=\"of:=&quot;x&quot;\" office:value-type=\"string\" "
-                "office:string-value=\"x\"><text:p>x</text:p></t:table-cell>"
-                "<t:table-cell office:value-type=\"time\" office:time-value=\"PT13H30M00S\"><text:p>13:30</text:p></t:table-cell>"
-                "<t:table-cell office:value-type=\"date\" office:date-value=\"2024-03-01\"><text:p>01.03.24</text:p></t:table-cell>"
-                "<t:table-cell office:value-type=\"date\" office:date-value=\"2024-03-01T13:30:00\"/>"
-                "<t:table-cell office:value-type=\"boolean\" office:boolean-value=\"true\"><text:p>ИСТИНА</text:p></t:table-cell>"
-                "<t:table-cell office:value-type=\"percentage\" office:value=\"0.25\"><text:p>25%</text:p></t:table-cell>"
-                "</t:table-row></t:table>",
-                "not xml at all <<<"),
+        PackOds(
+            "<t:table t:name=\"a\"><t:table-row>"
+            "<t:table-cell office:value-type=\"string\"><text:p><text:s/>3</text:p></t:table-cell>"
+            "<t:table-cell office:value-type=\"string\"><text:p>a  b<text:s "
+            "text:c=\"2\"/>c</text:p>"
+            "<text:p>line<text:tab/>2</text:p><office:annotation><text:p>note</text:p>"
+            "</office:annotation></t:table-cell>"
+            "<t:table-cell t:formula=\"of:=1/0\" office:value-type=\"float\" office:value=\"0\" "
+            "calcext:value-type=\"error\"><text:p>#DIV/0!</text:p></t:table-cell>"
+            "<t:table-cell t:formula=\"of:=&quot;x&quot;\" office:value-type=\"string\" "
+            "office:string-value=\"x\"><text:p>x</text:p></t:table-cell>"
+            "<t:table-cell office:value-type=\"time\" "
+            "office:time-value=\"PT13H30M00S\"><text:p>13:30</text:p></t:table-cell>"
+            "<t:table-cell office:value-type=\"date\" "
+            "office:date-value=\"2024-03-01\"><text:p>01.03.24</text:p></t:table-cell>"
+            "<t:table-cell office:value-type=\"date\" office:date-value=\"2024-03-01T13:30:00\"/>"
+            "<t:table-cell office:value-type=\"boolean\" "
+            "office:boolean-value=\"true\"><text:p>ИСТИНА</text:p></t:table-cell>"
+            "<t:table-cell office:value-type=\"percentage\" "
+            "office:value=\"0.25\"><text:p>25%</text:p></t:table-cell>"
+            "</t:table-row></t:table>",
+            "not xml at all <<<"),
         "book.ods");
     const Sheet& sheet = *book->SheetAt(0);
-    const std::string texts[] = {" 3", "a b  c\nline\t2", "#DIV/0!", "x", "13:30:00", "2024-03-01",
-                                 "2024-03-01 13:30:00"};
+    const std::string texts[] = {" 3",         "a b  c\nline\t2",    "#DIV/0!", "x", "13:30:00",
+                                 "2024-03-01", "2024-03-01 13:30:00"};
     for (int column = 1; column <= 7; ++column) {
         EXPECT_EQ(sheet.Get(1, column).kind, CellKind::Text) << column;
         EXPECT_EQ(sheet.Get(1, column).text, texts[column - 1]) << column;

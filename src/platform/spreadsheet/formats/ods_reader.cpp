@@ -101,9 +101,8 @@ std::uint64_t RepeatOf(XmlScanner& scanner, const std::string& name) {
 std::string DateText(std::string_view value) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     const std::string text(value.substr(0, 40));
-    const int fields =
-        std::sscanf(text.c_str(), "%5d-%2d-%2dT%2d:%2d:%2d", &year, &month, &day, &hour, &minute,
-                    &second);
+    const int fields = std::sscanf(text.c_str(), "%5d-%2d-%2dT%2d:%2d:%2d", &year, &month, &day,
+                                   &hour, &minute, &second);
     if (fields < 3 || month < 1 || month > 12 || day < 1 || day > 31) return text;
     char buffer[64];
     if (hour == 0 && minute == 0 && second == 0) {
@@ -235,19 +234,18 @@ class ContentReader {
             if (content.kind != CellKind::Empty) {
                 if (column + columns - 1 > static_cast<std::uint64_t>(kMaxReadColumns) ||
                     row_ + 1 > static_cast<std::uint64_t>(kMaxReadRows)) {
-                    throw WorkbookReadError(OversizedSheetText(
-                        static_cast<long long>(row_ + 1),
-                        static_cast<long long>(
-                            column + columns - 1)));
+                    throw WorkbookReadError(
+                        OversizedSheetText(static_cast<long long>(row_ + 1),
+                                           static_cast<long long>(column + columns - 1)));
                 }
                 cells_.push_back({column, columns, content});
             }
             column = std::min(column + columns, kFarAway);
         }
         if (!cells_.empty() && row_ + repeat > static_cast<std::uint64_t>(kMaxReadRows)) {
-            throw WorkbookReadError(OversizedSheetText(
-                static_cast<long long>(row_ + repeat),
-                static_cast<long long>(cells_.front().column)));
+            throw WorkbookReadError(
+                OversizedSheetText(static_cast<long long>(row_ + repeat),
+                                   static_cast<long long>(cells_.front().column)));
         }
         for (std::uint64_t r = 0; r < repeat && !cells_.empty(); ++r) {
             const int row = static_cast<int>(row_ + r + 1);
@@ -293,7 +291,8 @@ class ContentReader {
                 calcType = attribute.raw;
             } else if (name == names_.value) {
                 const std::string_view value = scanner_.Value(attribute);
-                const auto parsed = std::from_chars(value.data(), value.data() + value.size(), number);
+                const auto parsed =
+                    std::from_chars(value.data(), value.data() + value.size(), number);
                 numberGiven = parsed.ec == std::errc() &&
                               parsed.ptr == value.data() + value.size() && std::isfinite(number);
                 if (!numberGiven) {
@@ -365,7 +364,8 @@ class ContentReader {
             if (annotationDepth != 0) continue;
             if (name == names_.annotation) {
                 annotationDepth = scanner_.Depth();
-            } else if (paragraphDepth == 0 && (name == names_.paragraph || name == names_.heading)) {
+            } else if (paragraphDepth == 0 &&
+                       (name == names_.paragraph || name == names_.heading)) {
                 if (!firstParagraph) text_ += '\n';
                 firstParagraph = false;
                 paragraphDepth = scanner_.Depth();
