@@ -3,8 +3,13 @@
 // limits in a clear message.
 #include "platform/spreadsheet/formats/isolated_workbook_source.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +19,7 @@
 
 #include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/in_process_workbook_source.h"
+#include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
 #include "platform/spreadsheet/formats/sheet_checks.h"
 #include "platform/spreadsheet/formats/workbook_file_writer.h"
 #include "platform/spreadsheet/temporary_folder.h"
@@ -125,6 +131,39 @@ TEST(IsolatedWorkbookSourceTest, PipeAtThePathEndsInAFailureWithinTheWallTime) {
         FailureOf([&] { IsolatedWorkbookSource(ROUTEFINDER_READER, limits).Read(file); });
     EXPECT_EQ(failure.rfind("Не удалось открыть книгу «" + file.string() + "»: ", 0), 0U)
         << failure;
+}
+
+// Started by anyone but the program (or after the program ended before it set the limits), the
+// reader refuses to read at all.
+TEST(IsolatedWorkbookSourceTest, ReaderStartedWithoutLimitsReadsNothing) {
+    const std::string reader = ROUTEFINDER_READER;
+    const std::string file = (FixturesFolder() / "route4.xlsx").string();
+    char* const argv[] = {const_cast<char*>(reader.c_str()), const_cast<char*>(file.c_str()),
+                          nullptr};
+    int output[2];
+    ASSERT_EQ(pipe(output), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, output[0]);
+    rlimit mine{};
+    ASSERT_EQ(getrlimit(RLIMIT_CPU, &mine), 0);
+    const rlimit unlimited{RLIM_INFINITY, mine.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_CPU, &unlimited), 0);  // as an ordinary shell leaves it
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, reader.c_str(), &actions, nullptr, argv, environ);
+    setrlimit(RLIMIT_CPU, &mine);
+    posix_spawn_file_actions_destroy(&actions);
+    close(output[1]);
+    ASSERT_EQ(spawned, 0);
+    char byte = 0;
+    EXPECT_EQ(read(output[0], &byte, 1), 0);  // nothing on its output
+    close(output[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kReaderExitUsage);
 }
 
 TEST(IsolatedWorkbookSourceTest, MissingReaderProgramIsNamedInTheFailure) {

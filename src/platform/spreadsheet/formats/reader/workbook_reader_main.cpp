@@ -1,5 +1,8 @@
 #include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
 
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,14 +49,22 @@ bool WriteAll(int fd, std::span<const std::byte> bytes) {
 
 int RunWorkbookReader(int argc, char** argv, const WorkbookReadFunction& read) {
     if (argc != 2) {
-        std::fputs("usage: routefinder-reader WORKBOOK < /dev/null\n", stderr);
+        std::fputs("usage: prlimit --cpu=10 routefinder-reader WORKBOOK < /dev/null\n", stderr);
         return kReaderExitUsage;
     }
     std::set_terminate(OnTerminate);
+    // Ends with the program that started it rather than read on for nobody.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The program sets this process's limits and then closes our input: nothing is read before.
     for (char ignored[64];;) {
         const ssize_t got = ::read(STDIN_FILENO, ignored, sizeof ignored);
         if (got == 0 || (got < 0 && errno != EINTR)) break;
+    }
+    // Input also closes when the program ends before it set them: never read without limits.
+    rlimit processor{};
+    if (getrlimit(RLIMIT_CPU, &processor) != 0 || processor.rlim_cur == RLIM_INFINITY) {
+        std::fputs("routefinder-reader: started without a processor-time limit\n", stderr);
+        return kReaderExitUsage;
     }
     std::vector<std::byte> message;
     try {
