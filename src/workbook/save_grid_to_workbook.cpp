@@ -48,9 +48,11 @@ bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
                             {Variant(1)})
                     .AsDispatch();
         SetProperty(Sheet, "Name", Variant("My Sheet Name"));
+        // One call per cell; the name is matched once, not once a cell.
+        const automation::DispId Cells = automation::GetIdOfName(Sheet, "Cells");
         for (int c = 0; c < Grid.ColCount(); ++c) {
             for (int r = 0; r < Grid.RowCount(); ++r) {
-                SetProperty(Sheet, "Cells", {Variant(r + 1), Variant(c + 1)},
+                SetProperty(Sheet, Cells, {Variant(r + 1), Variant(c + 1)},
                             Variant(std::string(Grid.Cells(c, r))));
             }
         }
