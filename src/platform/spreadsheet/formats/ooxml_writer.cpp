@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,14 +66,14 @@ std::string ColumnLetters(int column) {
 // XML text into a buffer that goes to the archive entry whenever it fills.
 class XmlOut {
   public:
-    explicit XmlOut(ZipWriter& zip) : zip_(zip), buffer_(kSize) {}
+    explicit XmlOut(ZipWriter& zip) : zip_(zip), buffer_(new char[kSize]) {}
 
     // Room for this many bytes without a check per byte.
     char* Reserve(std::size_t size) {
         if (kSize - used_ < size) Flush();
-        return buffer_.data() + used_;
+        return buffer_.get() + used_;
     }
-    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    void Commit(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
 
     void Put(std::string_view text) {
         if (text.size() > kSize / 2) {
@@ -94,14 +95,14 @@ class XmlOut {
     void PutEscaped(std::string_view text, bool attribute);
 
     void Flush() {
-        zip_.Write(std::string_view(buffer_.data(), used_));
+        zip_.Write(std::string_view(buffer_.get(), used_));
         used_ = 0;
     }
 
   private:
     static constexpr std::size_t kSize = 128 * 1024;
     ZipWriter& zip_;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // left uninitialised: a small part touches only its start
     std::size_t used_ = 0;
 };
 

@@ -43,7 +43,9 @@ void CheckField(std::uint64_t value) {
 
 }  // namespace
 
-FileOutput::FileOutput(int fd, WriteCall write) : fd_(fd), write_(write), buffer_(kBufferSize) {}
+// Buffers left uninitialised: a small workbook touches only the start of them.
+FileOutput::FileOutput(int fd, WriteCall write)
+    : fd_(fd), write_(write), buffer_(new unsigned char[kBufferSize]) {}
 
 void FileOutput::WriteOut(const void* data, std::size_t size, std::uint64_t offset) {
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -62,27 +64,27 @@ void FileOutput::WriteOut(const void* data, std::size_t size, std::uint64_t offs
 
 void FileOutput::Flush() {
     if (used_ == 0) return;
-    WriteOut(buffer_.data(), used_, flushed_);
+    WriteOut(buffer_.get(), used_, flushed_);
     flushed_ += used_;
     used_ = 0;
 }
 
 void FileOutput::Write(const void* data, std::size_t size) {
-    if (used_ + size > buffer_.size()) {
+    if (used_ + size > kBufferSize) {
         Flush();
-        if (size >= buffer_.size()) {
+        if (size >= kBufferSize) {
             WriteOut(data, size, flushed_);
             flushed_ += size;
             return;
         }
     }
-    std::memcpy(buffer_.data() + used_, data, size);
+    std::memcpy(buffer_.get() + used_, data, size);
     used_ += size;
 }
 
 void FileOutput::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
     if (offset >= flushed_) {
-        std::memcpy(buffer_.data() + (offset - flushed_), data, size);
+        std::memcpy(buffer_.get() + (offset - flushed_), data, size);
         return;
     }
     Flush();
@@ -91,7 +93,7 @@ void FileOutput::WriteAt(std::uint64_t offset, const void* data, std::size_t siz
 
 struct ZipWriter::Deflater {
     z_stream stream{};
-    std::vector<unsigned char> out = std::vector<unsigned char>(kBufferSize);
+    std::unique_ptr<unsigned char[]> out{new unsigned char[kBufferSize]};
 };
 
 ZipWriter::ZipWriter(FileOutput& out, int level)
@@ -146,12 +148,12 @@ void ZipWriter::Deflate(int flush) {
     z_stream& stream = deflater_->stream;
     int result = Z_OK;
     do {
-        stream.next_out = deflater_->out.data();
-        stream.avail_out = static_cast<uInt>(deflater_->out.size());
+        stream.next_out = deflater_->out.get();
+        stream.avail_out = static_cast<uInt>(kBufferSize);
         result = deflate(&stream, flush);
         if (result == Z_STREAM_ERROR) throw std::runtime_error("deflate failed");
-        const std::size_t produced = deflater_->out.size() - stream.avail_out;
-        out_.Write(deflater_->out.data(), produced);
+        const std::size_t produced = kBufferSize - stream.avail_out;
+        out_.Write(deflater_->out.get(), produced);
         entries_.back().compressed += produced;
     } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
 }

@@ -34,7 +34,7 @@ class FileOutput {
 
     int fd_;
     WriteCall write_;
-    std::vector<unsigned char> buffer_;
+    std::unique_ptr<unsigned char[]> buffer_;
     std::size_t used_ = 0;
     std::uint64_t flushed_ = 0;
 };
