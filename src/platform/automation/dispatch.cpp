@@ -26,8 +26,7 @@ void CheckAssigned(const DispatchPtr& object, std::string_view name) {
     }
 }
 
-Variant Call(const DispatchPtr& object, std::string_view name, InvokeKind kind,
-             Arguments& args) {
+Variant Call(const DispatchPtr& object, std::string_view name, InvokeKind kind, Arguments& args) {
     CheckAssigned(object, name);
     return object->Invoke(name, kind, args.Span());
 }
@@ -80,8 +79,7 @@ Variant GetProperty(const DispatchPtr& object, std::string_view name, Arguments 
     return Call(object, name, InvokeKind::PropertyGet, args);
 }
 
-void SetProperty(const DispatchPtr& object, std::string_view name, Arguments args,
-                 Variant value) {
+void SetProperty(const DispatchPtr& object, std::string_view name, Arguments args, Variant value) {
     args.Append(std::move(value));
     Call(object, name, InvokeKind::PropertyPut, args);
 }

@@ -100,10 +100,10 @@ class Sheet {
         std::uint32_t group;  // its place in cells, in groups
     };
     struct Band {
-        int first = 0;              // dense: 0-based column of group 0
-        int groups = 0;             // groups held
-        int used = 0;               // groups written to, at least: what a dense run may cost
-        std::vector<Slot> sparse;   // ascending by column; empty while the band is dense
+        int first = 0;             // dense: 0-based column of group 0
+        int groups = 0;            // groups held
+        int used = 0;              // groups written to, at least: what a dense run may cost
+        std::vector<Slot> sparse;  // ascending by column; empty while the band is dense
         std::vector<Cell> cells;
         [[nodiscard]] bool IsSparse() const { return !sparse.empty(); }
     };

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/automation/com.h"
+#include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/spreadsheet/temporary_folder.h"
-#include "platform/spreadsheet/formats/workbook_file_reader.h"
 
 namespace spreadsheet {
 namespace {
@@ -287,13 +287,12 @@ TEST_F(ApplicationObjectTest, CellsCalledByItsNumberWriteAsByName) {
     SetProperty(sheet, cells, {Variant(2), Variant(3)}, Variant("05"));
     SetProperty(sheet, cells, {Variant(3), Variant(3)}, Variant("17"));
     SetProperty(sheet, "Cells", {Variant(4), Variant(3)}, Variant("17"));
-    EXPECT_EQ(GetProperty(GetProperty(sheet, "Cells", {Variant(2), Variant(3)}).AsDispatch(),
-                          "Value"),
-              Variant("05"));
-    EXPECT_EQ(GetProperty(GetProperty(sheet, "Cells", {Variant(3), Variant(3)}).AsDispatch(),
-                          "Value"),
-              GetProperty(GetProperty(sheet, "Cells", {Variant(4), Variant(3)}).AsDispatch(),
-                          "Value"));
+    EXPECT_EQ(
+        GetProperty(GetProperty(sheet, "Cells", {Variant(2), Variant(3)}).AsDispatch(), "Value"),
+        Variant("05"));
+    EXPECT_EQ(
+        GetProperty(GetProperty(sheet, "Cells", {Variant(3), Variant(3)}).AsDispatch(), "Value"),
+        GetProperty(GetProperty(sheet, "Cells", {Variant(4), Variant(3)}).AsDispatch(), "Value"));
     try {
         SetProperty(sheet, cells, {Variant(0), Variant(1)}, Variant("x"));
         ADD_FAILURE() << "row 0 was written";

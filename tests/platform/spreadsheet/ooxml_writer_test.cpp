@@ -47,23 +47,31 @@ TEST_P(TextRoundTripTest, ComesBackAsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TextRoundTripTest,
-    testing::Values(
-        TextCase{"MarkupCharacters", "a & b < c > d \"q\" 'a'", "a & b < c > d \"q\" 'a'"},
-        TextCase{"EntityLookalike", "&amp; &lt;", "&amp; &lt;"},
-        TextCase{"SpacesAtBothEnds", "  two spaces  ", "  two spaces  "},
-        TextCase{"LineBreakAndTab", "one\ntwo\tthree", "one\ntwo\tthree"},
-        TextCase{"Cyrillic", "Маршрут 1->3->4", "Маршрут 1->3->4"},
-        TextCase{"BeyondTheBasicPlane", "\xF0\x9F\x98\x80 and \xF0\x90\x8D\x88",
-                 "\xF0\x9F\x98\x80 and \xF0\x90\x8D\x88"},
-        TextCase{"LeadingZero", "05", "05"},
-        TextCase{"InvalidBytesBecomeReplacementCharacters", "a\xFF\xC3(b\xED\xA0\x80",
-                 "a\xEF\xBF\xBD\xEF\xBF\xBD(b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}),
+    testing::Values(TextCase{"MarkupCharacters", "a & b < c > d \"q\" 'a'",
+                             "a & b < c > d \"q\" 'a'"},
+                    TextCase{"EntityLookalike", "&amp; &lt;", "&amp; &lt;"},
+                    TextCase{"SpacesAtBothEnds", "  two spaces  ", "  two spaces  "},
+                    TextCase{"LineBreakAndTab", "one\ntwo\tthree", "one\ntwo\tthree"},
+                    TextCase{"Cyrillic", "Маршрут 1->3->4", "Маршрут 1->3->4"},
+                    TextCase{"BeyondTheBasicPlane", "\xF0\x9F\x98\x80 and \xF0\x90\x8D\x88",
+                             "\xF0\x9F\x98\x80 and \xF0\x90\x8D\x88"},
+                    TextCase{"LeadingZero", "05", "05"},
+                    TextCase{"InvalidBytesBecomeReplacementCharacters", "a\xFF\xC3(b\xED\xA0\x80",
+                             "a\xEF\xBF\xBD\xEF\xBF\xBD(b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}),
     [](const auto& param) { return param.param.name; });
 
 TEST(OoxmlWriterTest, NumbersComeBackExactlyAndSheetNamesAsGiven) {
-    const std::vector<double> numbers = {0,      -3,     2.25,    0.1,    -1e-7,
-                                         1e20,   1e15,   999999999999999,
-                                         -123456789012345, 9007199254740993.0, 1.0 / 3};
+    const std::vector<double> numbers = {0,
+                                         -3,
+                                         2.25,
+                                         0.1,
+                                         -1e-7,
+                                         1e20,
+                                         1e15,
+                                         999999999999999,
+                                         -123456789012345,
+                                         9007199254740993.0,
+                                         1.0 / 3};
     TemporaryFolder folder;
     Workbook book("Книга1");
     Sheet& first = book.AddSheet("A & B's <list> \"x\"");
@@ -140,9 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OoxmlWriterTest, CellNamesAsTheSheetShowsThem) {
     const std::vector<std::pair<std::pair<int, int>, std::string>> cases = {
-        {{1, 1}, "A1"},     {{2, 26}, "Z2"},      {{3, 27}, "AA3"},
-        {{10, 52}, "AZ10"}, {{1, 702}, "ZZ1"},    {{1, 703}, "AAA1"},
-        {{2001, 2001}, "BXY2001"}, {{kMaxRows, kMaxColumns}, "XFD1048576"}};
+        {{1, 1}, "A1"},
+        {{2, 26}, "Z2"},
+        {{3, 27}, "AA3"},
+        {{10, 52}, "AZ10"},
+        {{1, 702}, "ZZ1"},
+        {{1, 703}, "AAA1"},
+        {{2001, 2001}, "BXY2001"},
+        {{kMaxRows, kMaxColumns}, "XFD1048576"}};
     for (const auto& [cell, name] : cases) EXPECT_EQ(CellName(cell.first, cell.second), name);
 }
 

@@ -2,10 +2,10 @@
 // the old file on any failure, and no temporary files left by saves that died midway.
 #include "platform/spreadsheet/formats/replacing_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,9 +105,9 @@ TEST(ReplacingFileTest, AReadOnlyFileIsNotReplaced) {
 
 struct LinkCase {
     std::string name;
-    std::string linkText;                   // what the link at book.xlsx says
-    std::vector<std::string> otherLinks;    // more links in data/: name, then what it says
-    std::string target;                     // the file reached, inside data/
+    std::string linkText;                 // what the link at book.xlsx says
+    std::vector<std::string> otherLinks;  // more links in data/: name, then what it says
+    std::string target;                   // the file reached, inside data/
     bool targetExists;
 };
 
@@ -152,10 +152,11 @@ TEST_P(SymbolicLinkTest, TheLinkStaysAndTheFileItLeadsToIsReplaced) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, SymbolicLinkTest,
-    testing::Values(LinkCase{"Relative", "data/real.xlsx", {}, "real.xlsx", true},
-                    LinkCase{"ToAFileNotMadeYet", "data/new.xlsx", {}, "new.xlsx", false},
-                    LinkCase{"ThroughAnotherLink", "data/hop.xlsx", {"hop.xlsx", "real.xlsx"},
-                             "real.xlsx", true}),
+    testing::Values(
+        LinkCase{"Relative", "data/real.xlsx", {}, "real.xlsx", true},
+        LinkCase{"ToAFileNotMadeYet", "data/new.xlsx", {}, "new.xlsx", false},
+        LinkCase{
+            "ThroughAnotherLink", "data/hop.xlsx", {"hop.xlsx", "real.xlsx"}, "real.xlsx", true}),
     [](const auto& param) { return param.param.name; });
 
 TEST(ReplacingFileTest, LinksGoingInACircleAreReported) {
@@ -205,7 +206,8 @@ TEST_P(DiskFailureTest, SaysWhyInRussianAndKeepsTheOldFile) {
     Workbook book("Книга1");
     Sheet& sheet = book.AddSheet("Лист1");
     for (int r = 1; r <= 1000; ++r) {
-        for (int col = 1; col <= 500; ++col) sheet.SetNumber(r, col, (r * 7919 + col * 104729) % 100003);
+        for (int col = 1; col <= 500; ++col)
+            sheet.SetNumber(r, col, (r * 7919 + col * 104729) % 100003);
     }
 
     const std::string message = FailureOf([&] { WriteWorkbookFile(book, file, c.calls); });
@@ -226,19 +228,18 @@ FileCalls Calls(FileOutput::WriteCall write, int (*fsync)(int), bool unnamed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, DiskFailureTest,
-    testing::Values(
-        DiskFailureCase{"DiskFull", Calls(WriteThenFail, ::fsync, true), ENOSPC,
-                        "на диске нет места"},
-        DiskFailureCase{"DiskFullNamedTemporary", Calls(WriteThenFail, ::fsync, false), ENOSPC,
-                        "на диске нет места"},
-        DiskFailureCase{"QuotaExceeded", Calls(FailingWrite, ::fsync, true), EDQUOT,
-                        "на диске нет места"},
-        DiskFailureCase{"WriteError", Calls(WriteThenFail, ::fsync, false), EIO,
-                        "ошибка ввода-вывода на диске"},
-        DiskFailureCase{"FlushError", Calls(::pwrite, FailingFsync, true), EIO,
-                        "ошибка ввода-вывода на диске"},
-        DiskFailureCase{"UncommonError", Calls(FailingWrite, ::fsync, true), EOWNERDEAD,
-                        "системная ошибка"}),
+    testing::Values(DiskFailureCase{"DiskFull", Calls(WriteThenFail, ::fsync, true), ENOSPC,
+                                    "на диске нет места"},
+                    DiskFailureCase{"DiskFullNamedTemporary", Calls(WriteThenFail, ::fsync, false),
+                                    ENOSPC, "на диске нет места"},
+                    DiskFailureCase{"QuotaExceeded", Calls(FailingWrite, ::fsync, true), EDQUOT,
+                                    "на диске нет места"},
+                    DiskFailureCase{"WriteError", Calls(WriteThenFail, ::fsync, false), EIO,
+                                    "ошибка ввода-вывода на диске"},
+                    DiskFailureCase{"FlushError", Calls(::pwrite, FailingFsync, true), EIO,
+                                    "ошибка ввода-вывода на диске"},
+                    DiskFailureCase{"UncommonError", Calls(FailingWrite, ::fsync, true), EOWNERDEAD,
+                                    "системная ошибка"}),
     [](const auto& param) { return param.param.name; });
 
 // The device that is always full, for the reporting path without any stand-in.

@@ -184,13 +184,17 @@ INSTANTIATE_TEST_SUITE_P(
 // Cells keep their kind in spare bit patterns of a double: every number, including the
 // patterns close to those, must stay a number.
 TEST(SheetTest, EveryNumberStaysANumber) {
-    const std::vector<double> numbers = {
-        0.0, -0.0, 1.5, std::numeric_limits<double>::infinity(),
-        -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::max(),
-        std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::quiet_NaN(),
-        std::bit_cast<double>(std::uint64_t{0xFFF9000000000000}),
-        std::bit_cast<double>(std::uint64_t{0xFFFA000000000005}),
-        std::bit_cast<double>(std::uint64_t{0xFFFB000000000001})};
+    const std::vector<double> numbers = {0.0,
+                                         -0.0,
+                                         1.5,
+                                         std::numeric_limits<double>::infinity(),
+                                         -std::numeric_limits<double>::infinity(),
+                                         std::numeric_limits<double>::max(),
+                                         std::numeric_limits<double>::denorm_min(),
+                                         std::numeric_limits<double>::quiet_NaN(),
+                                         std::bit_cast<double>(std::uint64_t{0xFFF9000000000000}),
+                                         std::bit_cast<double>(std::uint64_t{0xFFFA000000000005}),
+                                         std::bit_cast<double>(std::uint64_t{0xFFFB000000000001})};
     Sheet sheet("Лист1", nullptr);
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         sheet.SetNumber(static_cast<int>(i) + 1, 1, numbers[i]);

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cctype>
-#include <cstdio>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -230,17 +230,22 @@ class SharedStrings {
 };
 
 // A number as the cell's value text: whole numbers in plain decimal, others in their shortest
-// exact form; written into the end of buffer.
-std::string_view NumberText(double value, char* buffer, std::size_t size) {
-    char* const end = buffer + size;
+// exact form. The buffer has room for kNumberCopy bytes after the text's start, so that it can be
+// copied in one fixed-size move.
+constexpr std::size_t kNumberCopy = 32;
+struct NumberBuffer {
+    char bytes[2 * kNumberCopy];
+};
+std::string_view NumberText(double value, NumberBuffer& buffer) {
     if (std::fabs(value) < kMaxPlainInteger && value == std::trunc(value)) {
+        char* const end = buffer.bytes + kNumberCopy;
         const auto whole = static_cast<std::int64_t>(value);
         char* from = DigitsBefore(end, static_cast<std::uint64_t>(whole < 0 ? -whole : whole));
         if (whole < 0) *--from = '-';
         return {from, static_cast<std::size_t>(end - from)};
     }
-    const auto printed = std::to_chars(buffer, end, value);
-    return {buffer, static_cast<std::size_t>(printed.ptr - buffer)};
+    const auto printed = std::to_chars(buffer.bytes, buffer.bytes + kNumberCopy, value);
+    return {buffer.bytes, static_cast<std::size_t>(printed.ptr - buffer.bytes)};
 }
 
 void WriteSheet(const Sheet& sheet, XmlOut& xml, SharedStrings& strings) {
@@ -264,18 +269,21 @@ void WriteSheet(const Sheet& sheet, XmlOut& xml, SharedStrings& strings) {
         xml.Put(CellName(last.row, last.column));
     }
     xml.Put("\"/><sheetData>");
-    char rowDigits[12];
-    char* const rowEnd = rowDigits + sizeof rowDigits;
+    // Room after the digits, as for the numbers, for a fixed-size copy.
+    char rowDigits[24];
+    char* const rowEnd = rowDigits + 12;
     for (int row = 1; row <= last.row; ++row) {
         std::string_view rowText;  // empty until the row's first cell
         sheet.ForEachCellInRow(row, [&](int column, const CellValue& value) {
-            char number[32];
+            NumberBuffer number;
             std::string_view kind = "\"><v>";
             std::string_view text;
+            bool padded = false;  // text lies in number, with room for a fixed-size copy
             switch (value.kind) {
                 case CellKind::Number:
                     if (std::isfinite(value.number)) {
-                        text = NumberText(value.number, number, sizeof number);
+                        text = NumberText(value.number, number);
+                        padded = true;
                     } else {
                         kind = "\" t=\"e\"><v>";  // as a spreadsheet shows an impossible number
                         text = "#NUM!";
@@ -288,8 +296,8 @@ void WriteSheet(const Sheet& sheet, XmlOut& xml, SharedStrings& strings) {
                                                " текст длиннее 32767 знаков");
                     }
                     kind = "\" t=\"s\"><v>";
-                    text = NumberText(strings.IndexOf(sheet.Strings(), value.textIndex), number,
-                                      sizeof number);
+                    text = NumberText(strings.IndexOf(sheet.Strings(), value.textIndex), number);
+                    padded = true;
                     break;
                 case CellKind::Boolean:
                     kind = "\" t=\"b\"><v>";
@@ -305,20 +313,31 @@ void WriteSheet(const Sheet& sheet, XmlOut& xml, SharedStrings& strings) {
                 xml.Put(rowText);
                 xml.Put("\">");
             }
-            // Room for the longest cell: reference, kind, value, closing tags.
+            // Room for the longest cell: reference, kind, value, closing tags. The pieces are
+            // copied in fixed sizes, past their ends where the source has room; what lies past
+            // an end is overwritten by the next piece or left beyond the committed end.
             char* at = xml.Reserve(128);
-            const auto append = [&at](std::string_view part) {
-                std::memcpy(at, part.data(), part.size());
-                at += part.size();
-            };
-            append("<c r=\"");
+            std::memcpy(at, "<c r=\"", 6);
+            at += 6;
             const auto& name = letters[static_cast<std::size_t>(column)];
-            append(std::string_view(name.data(), static_cast<std::size_t>(name[3])));
-            append(rowText);
-            append(kind);
-            append(text);
-            append("</v></c>");
-            xml.Commit(at);
+            std::memcpy(at, name.data(), 4);
+            at += name[3];
+            std::memcpy(at, rowText.data(), 8);
+            at += rowText.size();
+            if (kind.size() == 5) {
+                std::memcpy(at, kind.data(), 5);
+            } else {
+                std::memcpy(at, kind.data(), 11);
+            }
+            at += kind.size();
+            if (padded) {
+                std::memcpy(at, text.data(), kNumberCopy);
+            } else {
+                std::memcpy(at, text.data(), text.size());
+            }
+            at += text.size();
+            std::memcpy(at, "</v></c>", 8);
+            xml.Commit(at + 8);
         });
         if (!rowText.empty()) xml.Put("</row>");
     }
@@ -395,8 +414,8 @@ void WriteWorkbookParts(const Workbook& book, ZipWriter& zip) {
         }
         rels += "<Relationship Id=\"rId" + std::to_string(sheets + 1) + "\" Type=\"" + relation +
                 "styles\" Target=\"styles.xml\"/>";
-        rels += "<Relationship Id=\"rId" + std::to_string(sheets + 2) + "\" Type=\"" +
-                relation + "sharedStrings\" Target=\"sharedStrings.xml\"/>";
+        rels += "<Relationship Id=\"rId" + std::to_string(sheets + 2) + "\" Type=\"" + relation +
+                "sharedStrings\" Target=\"sharedStrings.xml\"/>";
         rels += "</Relationships>";
         zip.AddEntry("xl/_rels/workbook.xml.rels", rels);
     }

@@ -49,8 +49,7 @@ std::string ReasonOf(int error) {
         case ENOMEM:
             return "не хватило памяти";
         default:
-            return "системная ошибка " + std::to_string(error) + " (" + std::strerror(error) +
-                   ")";
+            return "системная ошибка " + std::to_string(error) + " (" + std::strerror(error) + ")";
     }
 }
 
@@ -81,8 +80,9 @@ void WriteWorkbookFile(const Workbook& book, const std::filesystem::path& target
     } catch (const std::bad_alloc&) {
         reason = ReasonOf(ENOMEM);
     }
-    throw automation::EOleException(automation::DISP_E_EXCEPTION,
-                                    "Не удалось сохранить книгу «" + target.string() + "»: " + reason);
+    throw automation::EOleException(
+        automation::DISP_E_EXCEPTION,
+        "Не удалось сохранить книгу «" + target.string() + "»: " + reason);
 }
 
 }  // namespace spreadsheet
