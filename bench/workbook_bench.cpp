@@ -1,6 +1,7 @@
-// Saving a 2001 x 2001 table through the workbook routine and the in-process spreadsheet
-// application, beside the same cells written by libxlsxwriter alone (constant-memory mode, row by
-// row). The loading benchmarks are in workbook_load_bench.cpp.
+// Saving a table through the workbook routine and the in-process spreadsheet application, beside
+// the same cells written by libxlsxwriter alone (constant-memory mode, row by row), at 2001 x 2001,
+// 51 x 51 and 6 x 6, and the peak memory of a process that saves the full table. The loading
+// benchmarks are in workbook_load_bench.cpp.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -9,14 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "full_table.h"
-#include "platform/automation/com.h"
-#include "platform/spreadsheet/spreadsheet_application.h"
-#include "platform/vcl/string_grid_store.h"
-#include "table/table_setup.h"
+#include "peak_memory.h"
 #include "workbook/save_grid_to_workbook.h"
 
 namespace {
@@ -26,45 +25,50 @@ using bench::FullTable;
 using bench::kSize;
 using bench::StartApplication;
 
+const vcl::StringGridStore& Table(int size) { return bench::TableOfSize(size); }
+
 // The same cells as numbers, row by row; NaN where the cell is empty.
-const std::vector<double>& FullTableNumbers() {
-    static const std::vector<double> numbers = [] {
-        std::vector<double> values(static_cast<size_t>(kSize) * kSize);
-        for (int r = 0; r < kSize; ++r) {
-            for (int c = 0; c < kSize; ++c) {
-                const std::string text(FullTable().Cells(c, r));
-                values[static_cast<size_t>(r) * kSize + static_cast<size_t>(c)] =
-                    text.empty() ? std::nan("") : std::stod(text);
-            }
+const std::vector<double>& TableNumbers(int size) {
+    static std::map<int, std::vector<double>> all;
+    auto found = all.find(size);
+    if (found != all.end()) return found->second;
+    std::vector<double> values(static_cast<size_t>(size) * static_cast<size_t>(size));
+    for (int r = 0; r < size; ++r) {
+        for (int c = 0; c < size; ++c) {
+            const std::string text(Table(size).Cells(c, r));
+            values[static_cast<size_t>(r) * static_cast<size_t>(size) + static_cast<size_t>(c)] =
+                text.empty() ? std::nan("") : std::stod(text);
         }
-        return values;
-    }();
-    return numbers;
+    }
+    return all.emplace(size, std::move(values)).first->second;
 }
 
+// Saving: the program and the anchor side by side for each size, the anchor first; run with
+// --benchmark_repetitions to alternate them.
 void BM_SaveProgram(benchmark::State& state) {
     StartApplication();
-    auto& grid = const_cast<vcl::StringGridStore&>(FullTable());
+    const int size = static_cast<int>(state.range(0));
+    auto& grid = const_cast<vcl::StringGridStore&>(Table(size));
     const std::string path = (BenchFolder() / "program.xlsx").string();
     for (auto _ : state) {
         if (!SaveGridToWorkbook(grid, path)) state.SkipWithError("save failed");
     }
     state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(path)) / 1048576.0;
 }
-BENCHMARK(BM_SaveProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SaveLibraryAlone(benchmark::State& state) {
-    const auto& numbers = FullTableNumbers();
+    const int size = static_cast<int>(state.range(0));
+    const auto& numbers = TableNumbers(size);
     const std::string path = (BenchFolder() / "library.xlsx").string();
     for (auto _ : state) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
         lxw_worksheet* sheet = workbook_add_worksheet(book, "My Sheet Name");
-        for (int r = 0; r < kSize; ++r) {
-            for (int c = 0; c < kSize; ++c) {
-                const double value =
-                    numbers[static_cast<size_t>(r) * kSize + static_cast<size_t>(c)];
+        for (int r = 0; r < size; ++r) {
+            for (int c = 0; c < size; ++c) {
+                const double value = numbers[static_cast<size_t>(r) * static_cast<size_t>(size) +
+                                             static_cast<size_t>(c)];
                 if (!std::isnan(value)) {
                     worksheet_write_number(sheet, static_cast<lxw_row_t>(r),
                                            static_cast<lxw_col_t>(c), value, nullptr);
@@ -75,11 +79,41 @@ void BM_SaveLibraryAlone(benchmark::State& state) {
     }
     state.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(path)) / 1048576.0;
 }
-BENCHMARK(BM_SaveLibraryAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_SaveLibraryAlone)->Arg(kSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveProgram)->Arg(kSize)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveLibraryAlone)->Arg(51)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SaveProgram)->Arg(51)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SaveLibraryAlone)->Arg(6)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SaveProgram)->Arg(6)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The peak of a process that builds the full table and saves it once.
+void BM_SavePeakMemory(benchmark::State& state) {
+    double peak = 0;
+    for (auto _ : state) {
+        const std::string command = "/proc/" + std::to_string(getpid()) + "/exe --save-peak " +
+                                    (BenchFolder() / "peak.xlsx").string();
+        FILE* child = popen(command.c_str(), "r");
+        if (child == nullptr || std::fscanf(child, "%lf", &peak) != 1) {
+            state.SkipWithError("the saving process gave no figure");
+        }
+        if (child != nullptr) pclose(child);
+    }
+    state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_SavePeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+int SaveAndReportPeak(const char* path) {
+    StartApplication();
+    if (!SaveGridToWorkbook(const_cast<vcl::StringGridStore&>(FullTable()), path)) return 1;
+    std::printf("%.1f\n", bench::PeakResidentMiB());
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--save-peak") return SaveAndReportPeak(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,8 +1,10 @@
 #include "workbook/save_grid_to_workbook.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <string_view>
+#include <vector>
 
 #include "platform/automation/com.h"
 #include "platform/automation/dispatch.h"
@@ -51,10 +53,31 @@ bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
                             {Variant(1)})
                     .AsDispatch();
         SetProperty(Sheet, "Name", Variant("My Sheet Name"));
-        for (int c = 0; c < Grid.ColCount(); ++c) {
-            for (int r = 0; r < Grid.RowCount(); ++r) {
-                SetProperty(Sheet, "Cells", {Variant(r + 1), Variant(c + 1)},
-                            Variant(std::string(Grid.Cells(c, r))));
+        // One call per cell, column by column; the name is matched once, not once a cell. The
+        // grid keeps its cells row by row, so a band of columns is read row by row first: a walk
+        // down one column alone would touch a new page of the grid for every cell.
+        const automation::DispId Cells = automation::GetIdOfName(Sheet, "Cells");
+        constexpr int kBand = 32;
+        const int rows = Grid.RowCount();
+        std::vector<std::string_view> band(static_cast<std::size_t>(kBand) *
+                                           static_cast<std::size_t>(rows));
+        for (int first = 0; first < Grid.ColCount(); first += kBand) {
+            const int width = std::min(kBand, Grid.ColCount() - first);
+            for (int r = 0; r < rows; ++r) {
+                for (int i = 0; i < width; ++i) {
+                    band[static_cast<std::size_t>(i) * static_cast<std::size_t>(rows) +
+                         static_cast<std::size_t>(r)] = Grid.Cells(first + i, r);
+                }
+            }
+            for (int i = 0; i < width; ++i) {
+                const int c = first + i;
+                for (int r = 0; r < rows; ++r) {
+                    SetProperty(
+                        Sheet, Cells, {Variant(r + 1), Variant(c + 1)},
+                        Variant(std::string(
+                            band[static_cast<std::size_t>(i) * static_cast<std::size_t>(rows) +
+                                 static_cast<std::size_t>(r)])));
+                }
             }
         }
         // Only the save itself may fail quietly: the caller learns it from the result.

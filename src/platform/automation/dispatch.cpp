@@ -1,38 +1,102 @@
 #include "platform/automation/dispatch.h"
 
+#include <new>
 #include <string>
 
 namespace automation {
 namespace {
 
-Variant Call(const DispatchPtr& object, std::string_view name, InvokeKind kind,
-             std::vector<Argument>& args) {
-    // Calling through an unassigned reference is the caller's fault; say which member it was.
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Calling through an unassigned reference is the caller's fault; say which member it was.
+void CheckAssigned(const DispatchPtr& object, std::string_view name) {
     if (!object) {
         throw EOleException(E_POINTER, "Объект автоматизации не назначен (обращение к «" +
                                            std::string(name) + "»)");
     }
-    return object->Invoke(name, kind, std::span<Argument>(args));
+}
+
+Variant Call(const DispatchPtr& object, std::string_view name, InvokeKind kind, Arguments& args) {
+    CheckAssigned(object, name);
+    return object->Invoke(name, kind, args.Span());
 }
 
 }  // namespace
 
-Variant CallMethod(const DispatchPtr& object, std::string_view name, std::vector<Argument> args) {
+Arguments::Arguments(std::initializer_list<Argument> args) {
+    if (args.size() > kCapacity) {
+        throw EOleException(DISP_E_BADPARAMCOUNT,
+                            "Неверное число параметров: " + std::to_string(args.size()));
+    }
+    for (const Argument& arg : args) Append(arg);
+}
+
+Arguments::~Arguments() {
+    for (std::size_t i = count_; i > 0; --i) Items()[i - 1].~Argument();
+}
+
+void Arguments::Append(Argument arg) {
+    if (count_ == kCapacity) {
+        throw EOleException(DISP_E_BADPARAMCOUNT,
+                            "Неверное число параметров: больше " + std::to_string(kCapacity));
+    }
+    new (storage_ + count_ * sizeof(Argument)) Argument(std::move(arg));
+    ++count_;
+}
+
+DispId Dispatch::IdOfName(std::string_view name) {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        if (SameName(names_[i], name)) return kFirstRememberedId + static_cast<DispId>(i);
+    }
+    names_.emplace_back(name);
+    return kFirstRememberedId + static_cast<DispId>(names_.size() - 1);
+}
+
+Variant Dispatch::InvokeById(DispId id, InvokeKind kind, std::span<Argument> args) {
+    const auto index = static_cast<std::size_t>(id) - static_cast<std::size_t>(kFirstRememberedId);
+    if (id < kFirstRememberedId || index >= names_.size()) {
+        throw EOleException(DISP_E_MEMBERNOTFOUND,
+                            "Член группы не найден: номер " + std::to_string(id));
+    }
+    return Invoke(names_[index], kind, args);
+}
+
+Variant CallMethod(const DispatchPtr& object, std::string_view name, Arguments args) {
     return Call(object, name, InvokeKind::Method, args);
 }
 
-Variant GetProperty(const DispatchPtr& object, std::string_view name, std::vector<Argument> args) {
+Variant GetProperty(const DispatchPtr& object, std::string_view name, Arguments args) {
     return Call(object, name, InvokeKind::PropertyGet, args);
 }
 
-void SetProperty(const DispatchPtr& object, std::string_view name, std::vector<Argument> args,
-                 Variant value) {
-    args.emplace_back(std::move(value));
+void SetProperty(const DispatchPtr& object, std::string_view name, Arguments args, Variant value) {
+    args.Append(std::move(value));
     Call(object, name, InvokeKind::PropertyPut, args);
 }
 
 void SetProperty(const DispatchPtr& object, std::string_view name, Variant value) {
     SetProperty(object, name, {}, std::move(value));
+}
+
+DispId GetIdOfName(const DispatchPtr& object, std::string_view name) {
+    CheckAssigned(object, name);
+    return object->IdOfName(name);
+}
+
+void SetProperty(const DispatchPtr& object, DispId id, Arguments args, Variant value) {
+    if (!object) CheckAssigned(object, "#" + std::to_string(id));
+    args.Append(std::move(value));
+    object->InvokeById(id, InvokeKind::PropertyPut, args.Span());
 }
 
 }  // namespace automation

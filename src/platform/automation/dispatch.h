@@ -2,7 +2,11 @@
 // a property read or a property write.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +15,9 @@
 namespace automation {
 
 enum class InvokeKind { Method, PropertyGet, PropertyPut };
+
+// A member's number, from Dispatch::IdOfName, for a caller that calls it many times.
+using DispId = std::int32_t;
 
 // One argument of a call: a value of its own, or a reference to the caller's variable that the
 // callee reads and may write.
@@ -31,6 +38,28 @@ class Argument {
     Variant* ref_ = nullptr;
 };
 
+// The arguments of one call, kept in the call's own frame: a call allocates nothing for them.
+class Arguments {
+  public:
+    static constexpr std::size_t kCapacity = 8;
+
+    Arguments() = default;
+    // Fails with DISP_E_BADPARAMCOUNT beyond kCapacity arguments.
+    Arguments(std::initializer_list<Argument> args);  // NOLINT: implicit, for brace lists
+    ~Arguments();
+    Arguments(const Arguments&) = delete;
+    Arguments& operator=(const Arguments&) = delete;
+
+    void Append(Argument arg);
+    [[nodiscard]] std::span<Argument> Span() { return {Items(), count_}; }
+
+  private:
+    Argument* Items() { return reinterpret_cast<Argument*>(storage_); }
+
+    alignas(Argument) std::byte storage_[kCapacity * sizeof(Argument)];
+    std::size_t count_ = 0;
+};
+
 // An automation object. Names are matched without regard to case, as automation does.
 class Dispatch {
   public:
@@ -43,15 +72,30 @@ class Dispatch {
     // Fails with EOleException: DISP_E_UNKNOWNNAME for a name the object lacks, others as the
     // member decides.
     virtual Variant Invoke(std::string_view name, InvokeKind kind, std::span<Argument> args) = 0;
+
+    // A number for the name, so that a repeated call need not match it again. Here the name is
+    // only remembered, and a call by its number is Invoke by name: whether the object has the
+    // member is found at the call, with Invoke's failure. An object with a member worth a
+    // faster road gives it a number below kFirstRememberedId and answers it in InvokeById.
+    virtual DispId IdOfName(std::string_view name);
+    // Fails with DISP_E_MEMBERNOTFOUND for a number IdOfName did not give.
+    virtual Variant InvokeById(DispId id, InvokeKind kind, std::span<Argument> args);
+
+  protected:
+    static constexpr DispId kFirstRememberedId = 0x10000;
+
+  private:
+    std::vector<std::string> names_;  // by number, from kFirstRememberedId
 };
 
 // The calls as the program writes them: obj.Name(args), obj.Name[args], obj.Name[args] := value.
-Variant CallMethod(const DispatchPtr& object, std::string_view name,
-                   std::vector<Argument> args = {});
-Variant GetProperty(const DispatchPtr& object, std::string_view name,
-                    std::vector<Argument> args = {});
-void SetProperty(const DispatchPtr& object, std::string_view name, std::vector<Argument> args,
-                 Variant value);
+Variant CallMethod(const DispatchPtr& object, std::string_view name, Arguments args = {});
+Variant GetProperty(const DispatchPtr& object, std::string_view name, Arguments args = {});
+void SetProperty(const DispatchPtr& object, std::string_view name, Arguments args, Variant value);
 void SetProperty(const DispatchPtr& object, std::string_view name, Variant value);
+
+// The same by a member's number, for a call repeated many times.
+DispId GetIdOfName(const DispatchPtr& object, std::string_view name);
+void SetProperty(const DispatchPtr& object, DispId id, Arguments args, Variant value);
 
 }  // namespace automation

@@ -14,6 +14,7 @@ struct CellValue {
     CellKind kind = CellKind::Empty;
     double number = 0;
     std::string_view text;
+    std::uint32_t textIndex = 0;  // of the text in its workbook's string table
     bool boolean = false;
 };
 

@@ -6,11 +6,24 @@
 namespace spreadsheet {
 namespace {
 
+// What an announced size may set aside in advance; a larger announcement is only a claim.
+constexpr long long kMaxReservedCells = 8LL * 1024 * 1024;
+// A dense band may hold this many more groups than it has in use before it turns sparse.
+constexpr int kDenseSlack = 16;
+
 void CheckAddress(int row, int column) {
     if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns) {
         throw std::out_of_range("ячейка (" + std::to_string(row) + ", " + std::to_string(column) +
                                 ") за пределами листа");
     }
+}
+
+template <class Cell>
+bool GroupInUse(const std::vector<Cell>& cells, std::size_t group, std::size_t rows) {
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (cells[group * rows + i].Kind() != CellKind::Empty) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -20,35 +33,115 @@ Sheet::Sheet(std::string name, std::shared_ptr<StringTable> strings)
     if (!strings_) strings_ = std::make_shared<StringTable>();
 }
 
+Sheet::Cell* Sheet::GroupOf(Band& band, int column, int reservedColumns) {
+    constexpr auto kRows = static_cast<std::size_t>(kBandRows);
+    if (band.groups == 0) {
+        band.first = column;
+        if (column < reservedColumns) {
+            band.cells.reserve(static_cast<std::size_t>(reservedColumns - column) * kRows);
+        }
+    }
+    if (!band.IsSparse()) {
+        const int end = band.first + band.groups;
+        if (band.groups > 0 && column >= band.first && column < end) {
+            return &band.cells[static_cast<std::size_t>(column - band.first) * kRows];
+        }
+        const int newFirst = band.groups == 0 ? column : std::min(band.first, column);
+        const int newEnd = std::max(end, column + 1);
+        if (newEnd - newFirst <= 2 * (band.used + 1) + kDenseSlack) {
+            // The usual step is one column on; the run grows at either end.
+            const auto added = static_cast<std::size_t>(newEnd - newFirst - band.groups) * kRows;
+            if (band.cells.capacity() < band.cells.size() + added) {
+                band.cells.reserve(std::max(band.cells.size() + added, band.cells.capacity() * 2));
+            }
+            if (column < band.first && band.groups > 0) {
+                band.cells.insert(band.cells.begin(), added, Cell{});
+            } else {
+                band.cells.resize(band.cells.size() + added);
+            }
+            band.first = newFirst;
+            band.groups = newEnd - newFirst;
+            ++band.used;
+            return &band.cells[static_cast<std::size_t>(column - band.first) * kRows];
+        }
+        // Too far from the run: keep only the columns in use.
+        std::vector<Cell> kept;
+        for (int g = 0; g < band.groups; ++g) {
+            const auto from = static_cast<std::size_t>(g);
+            if (!GroupInUse(band.cells, from, kRows)) continue;
+            band.sparse.push_back(
+                Slot{band.first + g, static_cast<std::uint32_t>(kept.size() / kRows)});
+            kept.insert(kept.end(), band.cells.begin() + static_cast<std::ptrdiff_t>(from * kRows),
+                        band.cells.begin() + static_cast<std::ptrdiff_t>((from + 1) * kRows));
+        }
+        band.cells = std::move(kept);
+        band.groups = static_cast<int>(band.sparse.size());
+        band.used = band.groups;
+        if (band.sparse.empty()) return GroupOf(band, column, 0);  // nothing was in use
+    }
+    const auto found =
+        std::lower_bound(band.sparse.begin(), band.sparse.end(), column,
+                         [](const Slot& slot, int wanted) { return slot.column < wanted; });
+    if (found != band.sparse.end() && found->column == column) {
+        return &band.cells[static_cast<std::size_t>(found->group) * kRows];
+    }
+    const auto group = static_cast<std::uint32_t>(band.groups);
+    band.sparse.insert(found, Slot{column, group});
+    band.cells.resize(band.cells.size() + kRows);
+    ++band.groups;
+    band.used = band.groups;
+    const int span = band.sparse.back().column - band.sparse.front().column + 1;
+    if (span <= 2 * band.groups + kDenseSlack) {
+        // The gaps have filled in: back to a dense run.
+        std::vector<Cell> dense(static_cast<std::size_t>(span) * kRows);
+        const int first = band.sparse.front().column;
+        for (const Slot& slot : band.sparse) {
+            std::copy_n(band.cells.begin() + static_cast<std::ptrdiff_t>(slot.group * kRows), kRows,
+                        dense.begin() + static_cast<std::ptrdiff_t>(
+                                            static_cast<std::size_t>(slot.column - first) * kRows));
+        }
+        band.cells = std::move(dense);
+        band.sparse.clear();
+        band.first = first;
+        band.groups = span;
+        return &band.cells[static_cast<std::size_t>(column - first) * kRows];
+    }
+    return &band.cells[static_cast<std::size_t>(group) * kRows];
+}
+
 Sheet::Cell& Sheet::Place(int row, int column) {
     CheckAddress(row, column);
-    const auto r = static_cast<std::size_t>(row - 1);
-    const auto c = static_cast<std::size_t>(column - 1);
-    if (rows_.size() <= r) rows_.resize(r + 1);
-    auto& cells = rows_[r];
-    if (cells.size() <= c) {
-        if (cells.capacity() <= c) {
-            cells.reserve(std::max(
-                {c + 1, cells.capacity() * 2, static_cast<std::size_t>(reservedColumns_)}));
-        }
-        // A table comes in cell after cell, so the usual step is one cell on.
-        if (cells.size() == c)
-            cells.emplace_back();
-        else
-            cells.resize(c + 1);
-    }
+    const auto b = static_cast<std::size_t>((row - 1) / kBandRows);
+    if (bands_.size() <= b) bands_.resize(b + 1);
+    Cell* group = GroupOf(bands_[b], column - 1, reservedColumns_);
     if (lastKnown_) {
         last_.row = std::max(last_.row, row);
         last_.column = std::max(last_.column, column);
     }
-    return cells[c];
+    return group[(row - 1) % kBandRows];
 }
 
-void Sheet::SetNumber(int row, int column, double value) {
-    Cell& cell = Place(row, column);
-    cell.number = value;
-    cell.kind = CellKind::Number;
+const Sheet::Cell* Sheet::Find(int row, int column) const {
+    CheckAddress(row, column);
+    const auto b = static_cast<std::size_t>((row - 1) / kBandRows);
+    if (b >= bands_.size()) return nullptr;
+    const Band& band = bands_[b];
+    const int c = column - 1;
+    std::size_t group = 0;
+    if (!band.IsSparse()) {
+        if (c < band.first || c >= band.first + band.groups) return nullptr;
+        group = static_cast<std::size_t>(c - band.first);
+    } else {
+        const auto found =
+            std::lower_bound(band.sparse.begin(), band.sparse.end(), c,
+                             [](const Slot& slot, int wanted) { return slot.column < wanted; });
+        if (found == band.sparse.end() || found->column != c) return nullptr;
+        group = found->group;
+    }
+    return &band.cells[group * kBandRows + static_cast<std::size_t>((row - 1) % kBandRows)];
 }
+
+void Sheet::SetNumber(int row, int column, double value) { Place(row, column).SetNumber(value); }
 
 void Sheet::SetText(int row, int column, std::string_view text) {
     CheckAddress(row, column);
@@ -57,24 +150,15 @@ void Sheet::SetText(int row, int column, std::string_view text) {
 
 void Sheet::SetTextIndex(int row, int column, std::uint32_t index) {
     if (index >= strings_->Size()) throw std::out_of_range("нет текста с таким номером");
-    Cell& cell = Place(row, column);
-    cell.text = index;
-    cell.kind = CellKind::Text;
+    Place(row, column).SetText(index);
 }
 
-void Sheet::SetBoolean(int row, int column, bool value) {
-    Cell& cell = Place(row, column);
-    cell.boolean = value;
-    cell.kind = CellKind::Boolean;
-}
+void Sheet::SetBoolean(int row, int column, bool value) { Place(row, column).SetBoolean(value); }
 
 void Sheet::Clear(int row, int column) {
-    CheckAddress(row, column);
-    const auto r = static_cast<std::size_t>(row - 1);
-    const auto c = static_cast<std::size_t>(column - 1);
-    if (r >= rows_.size() || c >= rows_[r].size()) return;
-    if (rows_[r][c].kind == CellKind::Empty) return;
-    rows_[r][c] = Cell();
+    const Cell* found = Find(row, column);
+    if (found == nullptr || found->Kind() == CellKind::Empty) return;
+    *const_cast<Cell*>(found) = Cell();
     lastKnown_ = false;
 }
 
@@ -88,23 +172,19 @@ void Sheet::SetTyped(int row, int column, std::string_view text) {
     }
 }
 
-CellValue Sheet::Get(int row, int column) const {
-    CheckAddress(row, column);
-    const auto r = static_cast<std::size_t>(row - 1);
-    const auto c = static_cast<std::size_t>(column - 1);
-    if (r >= rows_.size() || c >= rows_[r].size()) return {};
-    const Cell& cell = rows_[r][c];
+CellValue Sheet::ValueOf(const Cell& cell) const {
     CellValue value;
-    value.kind = cell.kind;
-    switch (cell.kind) {
+    value.kind = cell.Kind();
+    switch (value.kind) {
         case CellKind::Number:
-            value.number = cell.number;
+            value.number = cell.Number();
             break;
         case CellKind::Text:
-            value.text = strings_->At(cell.text);
+            value.textIndex = cell.Text();
+            value.text = strings_->At(value.textIndex);
             break;
         case CellKind::Boolean:
-            value.boolean = cell.boolean;
+            value.boolean = cell.Boolean();
             break;
         case CellKind::Empty:
             break;
@@ -112,17 +192,28 @@ CellValue Sheet::Get(int row, int column) const {
     return value;
 }
 
+CellValue Sheet::Get(int row, int column) const {
+    const Cell* found = Find(row, column);
+    return found != nullptr ? ValueOf(*found) : CellValue{};
+}
+
 CellAddress Sheet::LastCell() const {
     if (!lastKnown_) {
         // A clear may have emptied the last row or column: look again, once.
         last_ = CellAddress{};
-        for (std::size_t r = 0; r < rows_.size(); ++r) {
-            const auto& cells = rows_[r];
-            for (std::size_t c = cells.size(); c > 0; --c) {
-                if (cells[c - 1].kind != CellKind::Empty) {
-                    last_.row = static_cast<int>(r + 1);
-                    last_.column = std::max(last_.column, static_cast<int>(c));
-                    break;
+        for (std::size_t b = 0; b < bands_.size(); ++b) {
+            const Band& band = bands_[b];
+            for (int i = 0; i < band.groups; ++i) {
+                const auto at = static_cast<std::size_t>(i);
+                const std::size_t group = band.IsSparse() ? band.sparse[at].group : at;
+                const int column = (band.IsSparse() ? band.sparse[at].column : band.first + i) + 1;
+                for (int r = 0; r < kBandRows; ++r) {
+                    if (band.cells[group * kBandRows + static_cast<std::size_t>(r)].Kind() ==
+                        CellKind::Empty) {
+                        continue;
+                    }
+                    last_.row = std::max(last_.row, static_cast<int>(b) * kBandRows + r + 1);
+                    last_.column = std::max(last_.column, column);
                 }
             }
         }
@@ -132,8 +223,11 @@ CellAddress Sheet::LastCell() const {
 }
 
 void Sheet::Reserve(int rows, int columns) {
-    rows_.reserve(static_cast<std::size_t>(std::clamp(rows, 0, kMaxRows)));
-    reservedColumns_ = std::clamp(columns, 0, kMaxColumns);
+    rows = std::clamp(rows, 0, kMaxRows);
+    columns = std::clamp(columns, 0, kMaxColumns);
+    if (static_cast<long long>(rows) * columns > kMaxReservedCells) return;
+    bands_.reserve(static_cast<std::size_t>((rows + kBandRows - 1) / kBandRows));
+    reservedColumns_ = columns;
 }
 
 }  // namespace spreadsheet

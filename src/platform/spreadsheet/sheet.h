@@ -2,6 +2,7 @@
 // boolean, and the corner of the used range.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +44,10 @@ class Sheet {
     // The bottom-right corner of the cells in use; A1 on an empty sheet.
     [[nodiscard]] CellAddress LastCell() const;
 
+    // Calls visit(column, value) for each cell in use of the row, left to right.
+    template <class Visit>
+    void ForEachCellInRow(int row, Visit&& visit) const;
+
     // Room for this many rows and columns, to spare regrowing while a large table comes in.
     void Reserve(int rows, int columns);
 
@@ -50,25 +55,87 @@ class Sheet {
     [[nodiscard]] const std::shared_ptr<StringTable>& SharedStrings() const { return strings_; }
 
   private:
-    // 16 bytes a cell: four million cells fit in 64 MB.
-    struct Cell {
-        union {
-            double number;
-            std::uint32_t text;
-            bool boolean;
-        };
-        CellKind kind = CellKind::Empty;
-        Cell() : number(0) {}
+    // 8 bytes a cell: a number as itself, any other value as a NaN whose top bits say its kind
+    // (a NaN stored as a number is kept as the one ordinary NaN).
+    class Cell {
+      public:
+        [[nodiscard]] CellKind Kind() const {
+            switch (bits_ >> 48) {
+                case kEmptyTag:
+                    return CellKind::Empty;
+                case kTextTag:
+                    return CellKind::Text;
+                case kBooleanTag:
+                    return CellKind::Boolean;
+                default:
+                    return CellKind::Number;
+            }
+        }
+        [[nodiscard]] double Number() const { return std::bit_cast<double>(bits_); }
+        [[nodiscard]] std::uint32_t Text() const { return static_cast<std::uint32_t>(bits_); }
+        [[nodiscard]] bool Boolean() const { return (bits_ & 1U) != 0; }
+
+        void SetNumber(double value) {
+            bits_ = value == value ? std::bit_cast<std::uint64_t>(value) : kOrdinaryNaN;
+        }
+        void SetText(std::uint32_t index) { bits_ = (kTextTag << 48) | index; }
+        void SetBoolean(bool value) { bits_ = (kBooleanTag << 48) | (value ? 1U : 0U); }
+
+      private:
+        static constexpr std::uint64_t kEmptyTag = 0xFFF9;
+        static constexpr std::uint64_t kTextTag = 0xFFFA;
+        static constexpr std::uint64_t kBooleanTag = 0xFFFB;
+        static constexpr std::uint64_t kOrdinaryNaN = 0x7FF8'0000'0000'0000;
+        std::uint64_t bits_ = kEmptyTag << 48;
+    };
+
+    // Sixteen rows kept together, column after column (a group of kBandRows cells a column): a
+    // column written top to bottom fills adjacent cells, and a row read left to right reuses the
+    // lines the rows above brought in. The groups are a dense run of columns from `first`, or,
+    // when the cells are far apart (a lone cell at the right edge, say), only the columns in use,
+    // found through `sparse`.
+    static constexpr int kBandRows = 16;
+    struct Slot {
+        std::int32_t column;  // 0-based
+        std::uint32_t group;  // its place in cells, in groups
+    };
+    struct Band {
+        int first = 0;             // dense: 0-based column of group 0
+        int groups = 0;            // groups held
+        int used = 0;              // groups written to, at least: what a dense run may cost
+        std::vector<Slot> sparse;  // ascending by column; empty while the band is dense
+        std::vector<Cell> cells;
+        [[nodiscard]] bool IsSparse() const { return !sparse.empty(); }
     };
 
     Cell& Place(int row, int column);
+    [[nodiscard]] const Cell* Find(int row, int column) const;
+    static Cell* GroupOf(Band& band, int column, int reservedColumns);
+    [[nodiscard]] CellValue ValueOf(const Cell& cell) const;
 
     std::string name_;
     std::shared_ptr<StringTable> strings_;
-    std::vector<std::vector<Cell>> rows_;
+    std::vector<Band> bands_;
     int reservedColumns_ = 0;
     mutable CellAddress last_;
     mutable bool lastKnown_ = true;  // false after a clear, until LastCell looks again
 };
+
+template <class Visit>
+void Sheet::ForEachCellInRow(int row, Visit&& visit) const {
+    if (row < 1 || row > kMaxRows) return;
+    const auto b = static_cast<std::size_t>((row - 1) / kBandRows);
+    if (b >= bands_.size()) return;
+    const Band& band = bands_[b];
+    const int inBand = (row - 1) % kBandRows;
+    const bool sparse = band.IsSparse();
+    for (int i = 0; i < band.groups; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const std::size_t group = sparse ? band.sparse[at].group : at;
+        const Cell& cell = band.cells[group * kBandRows + static_cast<std::size_t>(inBand)];
+        if (cell.Kind() == CellKind::Empty) continue;
+        visit((sparse ? band.sparse[at].column : band.first + i) + 1, ValueOf(cell));
+    }
+}
 
 }  // namespace spreadsheet

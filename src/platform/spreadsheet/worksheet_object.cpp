@@ -15,6 +15,7 @@ using automation::Variant;
 namespace {
 
 constexpr std::string_view kObject = "Worksheet";
+constexpr automation::DispId kCellsId = 1;
 // Longest sheet name the workbook format allows, in characters.
 constexpr std::size_t kMaxSheetName = 31;
 
@@ -51,24 +52,33 @@ void WorksheetObject::Rename(const Variant& value) {
     sheet_->SetName(name);
 }
 
-Variant WorksheetObject::Invoke(std::string_view name, InvokeKind kind, std::span<Argument> args) {
-    // Cells first: saving a table writes one cell per call.
-    if (SameName(name, "Cells")) {
-        if (kind == InvokeKind::PropertyPut) {
-            ExpectCount(args.size(), 3, 3, name);
-            const int row = args[0].Value().AsInt32();
-            const int column = args[1].Value().AsInt32();
-            if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns) {
-                throw EOleException(automation::DISP_E_BADINDEX,
-                                    "Недопустимая ссылка на ячейки: строка " + std::to_string(row) +
-                                        ", столбец " + std::to_string(column));
-            }
-            DetachValues(*app_, *sheet_);
-            StoreVariant(*sheet_, row, column, args[2].Value());
-            return {};
+Variant WorksheetObject::Cells(InvokeKind kind, std::span<Argument> args) {
+    if (kind == InvokeKind::PropertyPut) {
+        ExpectCount(args.size(), 3, 3, "Cells");
+        const int row = args[0].Value().AsInt32();
+        const int column = args[1].Value().AsInt32();
+        if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns) {
+            throw EOleException(automation::DISP_E_BADINDEX,
+                                "Недопустимая ссылка на ячейки: строка " + std::to_string(row) +
+                                    ", столбец " + std::to_string(column));
         }
-        return RangeObject::CellsOf(app_, sheet_, CellAddress{1, 1}, args);
+        StoreVariant(*sheet_, row, column, args[2].Value());
+        return {};
     }
+    return RangeObject::CellsOf(app_, sheet_, CellAddress{1, 1}, args);
+}
+
+automation::DispId WorksheetObject::IdOfName(std::string_view name) {
+    return SameName(name, "Cells") ? kCellsId : Dispatch::IdOfName(name);
+}
+
+Variant WorksheetObject::InvokeById(automation::DispId id, InvokeKind kind,
+                                    std::span<Argument> args) {
+    return id == kCellsId ? Cells(kind, args) : Dispatch::InvokeById(id, kind, args);
+}
+
+Variant WorksheetObject::Invoke(std::string_view name, InvokeKind kind, std::span<Argument> args) {
+    if (SameName(name, "Cells")) return Cells(kind, args);
     if (SameName(name, "Name")) {
         if (kind == InvokeKind::PropertyPut) {
             ExpectCount(args.size(), 1, 1, name);

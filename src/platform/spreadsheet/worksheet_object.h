@@ -15,9 +15,14 @@ class WorksheetObject final : public automation::Dispatch {
 
     automation::Variant Invoke(std::string_view name, automation::InvokeKind kind,
                                std::span<automation::Argument> args) override;
+    // Cells has a number of its own: saving a table writes one cell per call.
+    automation::DispId IdOfName(std::string_view name) override;
+    automation::Variant InvokeById(automation::DispId id, automation::InvokeKind kind,
+                                   std::span<automation::Argument> args) override;
 
   private:
     void Rename(const automation::Variant& value);
+    automation::Variant Cells(automation::InvokeKind kind, std::span<automation::Argument> args);
 
     std::shared_ptr<ApplicationState> app_;
     std::shared_ptr<Workbook> book_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,60 @@ TEST(DispatchTest, failuresReachTheCaller) {
     } catch (const EOleException& e) {
         EXPECT_EQ(e.Code(), E_POINTER);
         EXPECT_NE(std::string(e.what()).find("Workbooks"), std::string::npos) << e.what();
+    }
+}
+
+TEST(DispatchTest, aNameResolvedOnceIsCalledByItsNumberWithTheSameRules) {
+    const auto echo = std::make_shared<Echo>();
+    const DispatchPtr object = echo;
+    const DispId cells = GetIdOfName(object, "Cells");
+    EXPECT_EQ(GetIdOfName(object, "CELLS"), cells);  // names match without regard to case
+    const DispId swap = GetIdOfName(object, "Swap");
+    EXPECT_NE(swap, cells);
+
+    SetProperty(object, cells, {Variant(2), Variant(3)}, Variant("x"));
+    EXPECT_EQ(echo->lastName, "Cells");
+    EXPECT_EQ(echo->lastKind, InvokeKind::PropertyPut);
+    EXPECT_EQ(echo->lastArgs, (std::vector<Variant>{Variant(2), Variant(3), Variant("x")}));
+    EXPECT_EQ(echo->byRef, (std::vector<bool>{false, false, false}));
+
+    // By reference through a number as through a name.
+    Variant mine("mine");
+    SetProperty(object, swap, {Argument::ByRef(mine)}, Variant(1));
+    EXPECT_EQ(mine, Variant("written by the callee"));
+
+    const DispId missing = GetIdOfName(object, "Missing");
+    const auto codeOf = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const EOleException& e) {
+            return e.Code();
+        }
+        return S_OK;
+    };
+    EXPECT_EQ(codeOf([&] { SetProperty(object, missing, {}, Variant(1)); }), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(codeOf([&] { SetProperty(object, DispId{12345}, {}, Variant(1)); }),
+              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(codeOf([&] { SetProperty(DispatchPtr{}, cells, {}, Variant(1)); }), E_POINTER);
+    EXPECT_EQ(codeOf([&] { GetIdOfName(DispatchPtr{}, "Cells"); }), E_POINTER);
+}
+
+TEST(DispatchTest, argumentsBeyondWhatACallHoldsAreRefused) {
+    const auto echo = std::make_shared<Echo>();
+    const Variant one(1);
+    EXPECT_EQ(CallMethod(echo, "Many", {one, one, one, one, one, one, one, one}).AsInt32(), 8);
+    try {
+        CallMethod(echo, "Many", {one, one, one, one, one, one, one, one, one});
+        ADD_FAILURE() << "nine arguments went through";
+    } catch (const EOleException& e) {
+        EXPECT_EQ(e.Code(), DISP_E_BADPARAMCOUNT);
+    }
+    // A property write adds its value to the arguments: one fewer may come before it.
+    try {
+        SetProperty(echo, "Many", {one, one, one, one, one, one, one, one}, Variant(2));
+        ADD_FAILURE() << "nine arguments went through";
+    } catch (const EOleException& e) {
+        EXPECT_EQ(e.Code(), DISP_E_BADPARAMCOUNT);
     }
 }
 

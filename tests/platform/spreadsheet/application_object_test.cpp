@@ -306,5 +306,28 @@ TEST_F(ApplicationObjectTest, OpenedWorkbookIsActiveAtItsFirstSheet) {
               "1");
 }
 
+TEST_F(ApplicationObjectTest, CellsCalledByItsNumberWriteAsByName) {
+    const DispatchPtr sheet = NewSheet();
+    const automation::DispId cells = automation::GetIdOfName(sheet, "CELLS");
+    SetProperty(sheet, cells, {Variant(2), Variant(3)}, Variant("05"));
+    SetProperty(sheet, cells, {Variant(3), Variant(3)}, Variant("17"));
+    SetProperty(sheet, "Cells", {Variant(4), Variant(3)}, Variant("17"));
+    EXPECT_EQ(
+        GetProperty(GetProperty(sheet, "Cells", {Variant(2), Variant(3)}).AsDispatch(), "Value"),
+        Variant("05"));
+    EXPECT_EQ(
+        GetProperty(GetProperty(sheet, "Cells", {Variant(3), Variant(3)}).AsDispatch(), "Value"),
+        GetProperty(GetProperty(sheet, "Cells", {Variant(4), Variant(3)}).AsDispatch(), "Value"));
+    try {
+        SetProperty(sheet, cells, {Variant(0), Variant(1)}, Variant("x"));
+        ADD_FAILURE() << "row 0 was written";
+    } catch (const EOleException& e) {
+        EXPECT_EQ(e.Code(), automation::DISP_E_BADINDEX);
+    }
+    // Other members keep their names behind a number.
+    SetProperty(sheet, automation::GetIdOfName(sheet, "name"), {}, Variant("My Sheet Name"));
+    EXPECT_EQ(GetProperty(sheet, "Name"), Variant("My Sheet Name"));
+}
+
 }  // namespace
 }  // namespace spreadsheet

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <map>
 #include <optional>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "case_names.h"
 
@@ -82,6 +90,131 @@ INSTANTIATE_TEST_SUITE_P(
                     LastCellCase{
                         "GridCorner", {{kMaxRows, kMaxColumns}}, {}, {kMaxRows, kMaxColumns}}),
     [](const auto& param) { return param.param.name; });
+
+struct PatternCase {
+    std::string name;
+    std::vector<CellAddress> cells;  // written in this order, each with a value of its own
+};
+
+std::vector<CellAddress> ColumnByColumn(int rows, int columns) {
+    std::vector<CellAddress> cells;
+    for (int c = 1; c <= columns; ++c) {
+        for (int r = 1; r <= rows; ++r) cells.push_back({r, c});
+    }
+    return cells;
+}
+
+std::vector<CellAddress> LastColumnOnEveryRow(int rows) {
+    std::vector<CellAddress> cells;
+    for (int r = 1; r <= rows; ++r) cells.push_back({r, kMaxColumns});
+    return cells;
+}
+
+std::vector<CellAddress> BothEdgesOfEveryRow(int rows) {
+    std::vector<CellAddress> cells;
+    for (int r = 1; r <= rows; ++r) {
+        cells.push_back({r, kMaxColumns});
+        cells.push_back({r, 1});
+    }
+    return cells;
+}
+
+// Far apart first, then the gaps filled from the right: the row turns sparse and dense again.
+std::vector<CellAddress> GapsFilledRightToLeft() {
+    std::vector<CellAddress> cells{{3, 1}, {3, 900}, {20, 450}};
+    for (int c = 899; c >= 2; --c) cells.push_back({c % 2 == 0 ? 3 : 4, c});
+    return cells;
+}
+
+std::vector<CellAddress> Scattered(int count) {
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> row(1, 5000);
+    std::uniform_int_distribution<int> column(1, kMaxColumns);
+    std::vector<CellAddress> cells;
+    for (int i = 0; i < count; ++i) cells.push_back({row(random), column(random)});
+    return cells;
+}
+
+class StoragePatternTest : public testing::TestWithParam<PatternCase> {};
+
+// Whatever order and spread the cells come in, each reads back with its value, the cells around
+// stay empty, rows visit their cells left to right, and the corner is right.
+TEST_P(StoragePatternTest, EveryCellReadsBackWhateverTheOrderAndSpread) {
+    const PatternCase& c = GetParam();
+    Sheet sheet("Лист1", nullptr);
+    std::map<std::pair<int, int>, double> expected;  // (row, column)
+    double value = 1;
+    for (const CellAddress& cell : c.cells) {
+        sheet.SetNumber(cell.row, cell.column, value);
+        expected[{cell.row, cell.column}] = value;
+        value += 1;
+    }
+
+    CellAddress corner;
+    for (const auto& [at, number] : expected) {
+        ASSERT_EQ(sheet.Get(at.first, at.second).number, number) << at.first << "," << at.second;
+        corner.row = std::max(corner.row, at.first);
+        corner.column = std::max(corner.column, at.second);
+        for (const auto& [dr, dc] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{0, -1}}) {
+            const std::pair<int, int> next{at.first + dr, at.second + dc};
+            if (next.second < 1 || next.second > kMaxColumns || expected.count(next) > 0) continue;
+            EXPECT_EQ(sheet.Get(next.first, next.second).kind, CellKind::Empty)
+                << next.first << "," << next.second;
+        }
+    }
+    EXPECT_EQ(sheet.LastCell(), corner);
+
+    std::map<std::pair<int, int>, double> visited;
+    for (int r = 1; r <= corner.row; ++r) {
+        int previous = 0;
+        sheet.ForEachCellInRow(r, [&](int column, const CellValue& cell) {
+            EXPECT_GT(column, previous) << "row " << r;
+            previous = column;
+            visited[{r, column}] = cell.number;
+        });
+    }
+    EXPECT_EQ(visited, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, StoragePatternTest,
+    testing::Values(PatternCase{"ColumnByColumn", ColumnByColumn(50, 40)},
+                    PatternCase{"LastColumnOnEveryRow", LastColumnOnEveryRow(3000)},
+                    PatternCase{"BothEdgesOfEveryRow", BothEdgesOfEveryRow(100)},
+                    PatternCase{"GapsFilledRightToLeft", GapsFilledRightToLeft()},
+                    PatternCase{"Scattered", Scattered(20000)},
+                    PatternCase{"OverwrittenInPlace", {{5, 5}, {5, 6}, {5, 5}, {5, 6}}}),
+    [](const auto& param) { return param.param.name; });
+
+// Cells keep their kind in spare bit patterns of a double: every number, including the
+// patterns close to those, must stay a number.
+TEST(SheetTest, EveryNumberStaysANumber) {
+    const std::vector<double> numbers = {0.0,
+                                         -0.0,
+                                         1.5,
+                                         std::numeric_limits<double>::infinity(),
+                                         -std::numeric_limits<double>::infinity(),
+                                         std::numeric_limits<double>::max(),
+                                         std::numeric_limits<double>::denorm_min(),
+                                         std::numeric_limits<double>::quiet_NaN(),
+                                         std::bit_cast<double>(std::uint64_t{0xFFF9000000000000}),
+                                         std::bit_cast<double>(std::uint64_t{0xFFFA000000000005}),
+                                         std::bit_cast<double>(std::uint64_t{0xFFFB000000000001})};
+    Sheet sheet("Лист1", nullptr);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        sheet.SetNumber(static_cast<int>(i) + 1, 1, numbers[i]);
+    }
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const CellValue value = sheet.Get(static_cast<int>(i) + 1, 1);
+        ASSERT_EQ(value.kind, CellKind::Number) << i;
+        if (std::isnan(numbers[i])) {
+            EXPECT_TRUE(std::isnan(value.number)) << i;
+        } else {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(value.number),
+                      std::bit_cast<std::uint64_t>(numbers[i]));
+        }
+    }
+}
 
 TEST(SheetTest, KeepsEachKindOfValueAndSharesRepeatedTexts) {
     Sheet sheet("Лист1", nullptr);
