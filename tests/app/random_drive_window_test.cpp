@@ -138,6 +138,8 @@ class RandomDriveWindowTest : public QObject {
             ClickCell();
         } else if (pick < 70) {
             Wheel();
+        } else if (pick < 78) {
+            FillLengths();
         } else {
             ClickControl();
         }
@@ -215,6 +217,33 @@ class RandomDriveWindowTest : public QObject {
         } else {
             const auto box = Answer([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
             Confirmed(text, box);
+        }
+    }
+
+    // Types a length into every cell right of the diagonal of a small table, row by row with
+    // Enter moving right, now and then "0" (no road) or a road back below the diagonal, so that
+    // searches find routes and meet dead ends.
+    void FillLengths() {
+        auto* grid = form_->StringGrid1;
+        if (tableSize_ > 7) return;
+        action_ = QStringLiteral("lengths typed into the %1-base table").arg(tableSize_ - 1);
+        for (int row = 1; row < tableSize_ - 1; ++row) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->CellRect(row + 1, row).center());
+            for (int col = row + 1; col < tableSize_; ++col) {
+                const int length = Uniform(0, 5) == 0 ? 0 : Uniform(1, 30);
+                QTest::keyClicks(Focused(), QString::number(length));
+                QTest::keyClick(Focused(), Qt::Key_Return);
+            }
+            if (grid->EditorMode()) QTest::keyClick(Focused(), Qt::Key_Return);
+        }
+        if (Uniform(0, 3) == 0) {
+            const int row = Uniform(2, tableSize_ - 1);
+            const int col = Uniform(1, row - 1);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->CellRect(col, row).center());
+            QTest::keyClicks(Focused(), QString::number(Uniform(1, 9)));
+            QTest::keyClick(Focused(), Qt::Key_Return);
         }
     }
 
@@ -409,6 +438,12 @@ class RandomDriveWindowTest : public QObject {
         form_->show();
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+
+    // Where typed keys go: the focused widget, or the table when the window has lost the focus.
+    QWidget* Focused() const {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr ? focus : form_->StringGrid1;
     }
 
     bool HasFocusIn(QWidget* widget) const {
