@@ -98,6 +98,8 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent) {
     Edit1->OnKeyPress = [this](vcl::TObject* sender, vcl::Char& key) {
         Edit1KeyPress(sender, key);
     };
+    // Enter in the count field, once its key hook has let it through, confirms as "ОК" does.
+    connect(Edit1, &QLineEdit::returnPressed, Button1, &vcl::TButton::Click);
     StringGrid1->OnKeyPress = [this](vcl::TObject* sender, vcl::Char& key) {
         StringGrid1KeyPress(sender, key);
     };

@@ -3,17 +3,37 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QInputMethodEvent>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest>
 #include <memory>
 
 #include "app/modal_box.h"
+#include "app/typed_input.h"
 #include "app/unit1.h"
 #include "platform/vcl/application.h"
 #include "qt_test_main.h"
 
+using testing_support::Commit;
+using testing_support::Compose;
 using testing_support::Dismiss;
+using testing_support::Key;
+using testing_support::Keys;
 using testing_support::ModalBoxWatcher;
+using testing_support::TypeIntoFocus;
+using testing_support::Typing;
+
+namespace {
+
+void WheelDown(QWidget* view) {
+    const QPointF at(view->width() / 2.0, view->height() / 2.0);
+    QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view, &wheel);
+}
+
+}  // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -41,6 +61,25 @@ class MainWindowTest : public QObject {
         QVERIFY(!Form1->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
         QCOMPARE(Form1->font().pixelSize(), 11);
         QVERIFY(!Form1->windowIcon().isNull());
+    }
+
+    // The program's icon comes from the "MAINICON" resource and is the window's icon.
+    void windowShowsTheProgramIcon() {
+        const QImage expected =
+            QImage(QStringLiteral(":/MAINICON")).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!expected.isNull());
+        QCOMPARE(expected.size(), QSize(64, 64));
+        int opaque = 0;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) opaque += qAlpha(expected.pixel(x, y)) > 0;
+        }
+        QVERIFY(opaque > 64 * 64 / 4);
+        for (const QIcon& icon : {Form1->windowIcon(), QApplication::windowIcon()}) {
+            const QPixmap pixmap = icon.pixmap(QSize(64, 64));
+            QVERIFY(!pixmap.isNull());
+            QCOMPARE(pixmap.size(), QSize(64, 64));
+            QCOMPARE(pixmap.toImage().convertToFormat(QImage::Format_ARGB32), expected);
+        }
     }
 
     void controls_data() {
@@ -226,12 +265,196 @@ class MainWindowTest : public QObject {
         QCOMPARE(grid->Cells(1, 1), "0");
     }
 
-    void enterInCountFieldKeepsFocusAndText() {
+    // Only what the key hooks let through changes the count field or a cell, however the
+    // characters arrive: each field starts from "2" with the cursor after it.
+    void typedCharactersMeetTheHooks_data() {
+        QTest::addColumn<Typing>("typing");
+        QTest::addColumn<QString>("expected");
+        const auto alt = Qt::KeyboardModifiers(Qt::AltModifier);
+        const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("digits") << Keys({Key(Qt::Key_3, "3"), Key(Qt::Key_4, "4")}) << "234";
+        QTest::newRow("alt chords")
+            << Keys({Key(Qt::Key_A, "a", alt), Key(Qt::Key_Minus, "-", alt),
+                     Key(Qt::Key_Space, " ", alt), Key(Qt::Key_X, "x", alt)})
+            << "2";
+        QTest::newRow("alt+digit") << Keys({Key(Qt::Key_5, "5", alt)}) << "2";
+        QTest::newRow("dead acute then e")
+            << Keys({Key(Qt::Key_Dead_Acute, ""), Key(Qt::Key_E, "é")}) << "2";
+        QTest::newRow("dead acute then e, composed by the input method")
+            << Keys({Key(Qt::Key_Dead_Acute, ""), Compose("´"), Commit("é")}) << "2";
+        QTest::newRow("input method text, one character at a time")
+            << Keys({Commit("3a4"), Commit("-5 ")}) << "2345";
+        QTest::newRow("input method composing digits")
+            << Keys({Compose("7"), Compose("78"), Commit("78")}) << "278";
+        QTest::newRow("beyond the basic plane")
+            << Keys({Key(Qt::Key_unknown, "𝟙"), Commit("5𝟙6𝟙")}) << "256";
+        QTest::newRow("ctrl+h is backspace")
+            << Keys({Key(Qt::Key_3, "3"), Key(Qt::Key_H, "\x08", ctrl),
+                     Key(Qt::Key_H, "\x08", ctrl)})
+            << "";
+        QTest::newRow("ctrl+backspace is dropped")
+            << Keys({Key(Qt::Key_3, "3"), Key(Qt::Key_Backspace, "\x7f", ctrl)}) << "23";
+        QTest::newRow("ctrl+enter is dropped") << Keys({Key(Qt::Key_Return, "\n", ctrl)}) << "2";
+        QTest::newRow("ctrl+keypad enter is dropped")
+            << Keys({Key(Qt::Key_Enter, "\n", ctrl | Qt::KeypadModifier)}) << "2";
+    }
+
+    void typedCharactersMeetTheHooks() {
+        QFETCH(Typing, typing);
+        QFETCH(QString, expected);
+        auto* grid = Form1->StringGrid1;
+
+        // A cell with its editor open, the cursor after the text.
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        grid->SetCells(2, 1, "2");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 1).center());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QVERIFY(grid->EditorMode());
+        QCOMPARE(QApplication::focusWidget(), grid->InplaceEditor());
+        TypeIntoFocus(typing);
+        QCOMPARE(QString::fromStdString(std::string(grid->Cells(2, 1))), expected);
+        QCOMPARE(grid->InplaceEditor()->text(), expected);
+        QVERIFY(grid->EditorMode());
+        QCOMPARE(QPoint(grid->Col(), grid->Row()), QPoint(2, 1));
+
+        // The count field; "ОК" must not run (it would write "0" over the marker).
+        grid->SetCells(1, 1, "marker");
         Form1->Edit1->setFocus();
-        QTest::keyClick(Form1->Edit1, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), Form1->Edit1);
-        QCOMPARE(Form1->Edit1->text(), QStringLiteral("2"));
-        QCOMPARE(Form1->StringGrid1->ColCount(), 4);
+        QTest::keyClick(Form1->Edit1, Qt::Key_End);
+        ModalBoxWatcher watcher(Dismiss::EnterKey);
+        const auto box = watcher.Run([&] { TypeIntoFocus(typing); });
+        QVERIFY(!box.has_value());
+        QCOMPARE(Form1->Edit1->text(), expected);
+        QCOMPARE(grid->Cells(1, 1), "marker");
+    }
+
+    // With no editor open, Backspace and printable characters open it on the current cell,
+    // which then meets the hook; other characters reach the hook alone.
+    void typingIntoTheTableWithNoEditor_data() {
+        QTest::addColumn<Typing>("typing");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("editing");
+        const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("digit") << Keys({Key(Qt::Key_7, "7")}) << "7" << true;
+        QTest::newRow("input method digits") << Keys({Commit("78")}) << "78" << true;
+        QTest::newRow("input method letter") << Keys({Commit("a")}) << "0" << true;
+        QTest::newRow("input method composing") << Keys({Compose("9"), Commit("9")}) << "9" << true;
+        QTest::newRow("input method composing a letter")
+            << Keys({Compose("a"), Commit("a")}) << "0" << true;
+        QTest::newRow("beyond the basic plane") << Keys({Key(Qt::Key_unknown, "𝟙")}) << "0" << true;
+        QTest::newRow("alt+digit") << Keys({Key(Qt::Key_7, "7", Qt::AltModifier)}) << "0" << false;
+        QTest::newRow("ctrl+h") << Keys({Key(Qt::Key_H, "\x08", ctrl)}) << "" << true;
+        QTest::newRow("ctrl+backspace")
+            << Keys({Key(Qt::Key_Backspace, "\x7f", ctrl)}) << "0" << false;
+    }
+
+    void typingIntoTheTableWithNoEditor() {
+        QFETCH(Typing, typing);
+        QFETCH(QString, expected);
+        QFETCH(bool, editing);
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        auto* grid = Form1->StringGrid1;
+        grid->setFocus();
+        QVERIFY(!grid->EditorMode());
+        TypeIntoFocus(typing);
+        QCOMPARE(QString::fromStdString(std::string(grid->Cells(1, 1))), expected);
+        QCOMPARE(grid->EditorMode(), editing);
+        QCOMPARE(QPoint(grid->Col(), grid->Row()), QPoint(1, 1));
+    }
+
+    // A key typed into a cell scrolled out of view scrolls it back and opens its editor.
+    void typingIntoACellScrolledAway_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("digit") << int(Qt::Key_7) << "7";
+        QTest::newRow("backspace") << int(Qt::Key_Backspace) << "";
+    }
+
+    void typingIntoACellScrolledAway() {
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        TypeCount("30");
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        auto* grid = Form1->StringGrid1;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(3, 1).center());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+        QCOMPARE(grid->Cells(3, 1), "5");
+        for (int i = 0; i < 3; ++i) WheelDown(grid->viewport());
+        QVERIFY(grid->TopRow() > 1);
+        QVERIFY(grid->CellRect(3, 1).isEmpty());
+
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+
+        QCOMPARE(grid->TopRow(), 1);
+        QVERIFY(grid->EditorMode());
+        QVERIFY(grid->InplaceEditor()->isVisible());
+        QCOMPARE(grid->InplaceEditor()->geometry(), grid->CellRect(3, 1));
+        QCOMPARE(QString::fromStdString(std::string(grid->Cells(3, 1))), expected);
+        QCOMPARE(QPoint(grid->Col(), grid->Row()), QPoint(3, 1));
+    }
+
+    // Enter (the keypad's too) presses the button that has the focus, as Space does.
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+        QTest::newRow("keypad enter")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+        QTest::newRow("space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
+    }
+
+    void enterPressesTheFocusedButton() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        TypeCount("5");
+        QTest::keyClick(Form1->Edit1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form1->Button1);
+        QTest::keyClick(Form1->Button1, static_cast<Qt::Key>(key), modifiers);
+        QCOMPARE(Form1->StringGrid1->ColCount(), 6);
+        QCOMPARE(Form1->StringGrid1->Cells(5, 0), "5");
+        QVERIFY(Form1->Button2->Enabled());
+    }
+
+    // Enter in the count field, let through by its key hook, confirms the count as "ОК" does,
+    // with the same warning and error boxes; the focus stays in the field.
+    void enterInCountFieldConfirms_data() {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("colCount");
+        const auto none = Qt::KeyboardModifiers();
+        QTest::newRow("5") << "5" << int(Qt::Key_Return) << none << QString() << 6;
+        QTest::newRow("2, keypad enter")
+            << "2" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << QString()
+            << 3;
+        QTest::newRow("1") << "1" << int(Qt::Key_Return) << none
+                           << "Количество баз должно быть от 2 до 2000!" << 4;
+        QTest::newRow("empty") << "" << int(Qt::Key_Return) << none
+                               << "'' is not a valid integer value." << 4;
+    }
+
+    void enterInCountFieldConfirms() {
+        QFETCH(QString, count);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, box);
+        QFETCH(int, colCount);
+        TypeCount(count);
+        ModalBoxWatcher watcher(Dismiss::ClickOk);
+        const auto shown = watcher.Run(
+            [&] { QTest::keyClick(Form1->Edit1, static_cast<Qt::Key>(key), modifiers); });
+        QCOMPARE(shown.has_value(), !box.isEmpty());
+        if (shown) {
+            QVERIFY(!watcher.DismissedByForce());
+            QCOMPARE(shown->text, box);
+        }
+        QCOMPARE(Form1->StringGrid1->ColCount(), colCount);
+        QVERIFY(Form1->Button2->Enabled());
+        QCOMPARE(Form1->Edit1->text(), count);
+        // The field keeps the window's focus (given back when the box has closed).
+        QCOMPARE(Form1->focusWidget(), Form1->Edit1);
     }
 
     // Backspace empties the count; "ОК" then shows the conversion's error box.

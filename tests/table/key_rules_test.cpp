@@ -37,6 +37,9 @@ const KeyCase kKeyCases[] = {
     {"tab", 9, false},
     {"fullwidth_digit", u'５', false},
     {"arabic_indic_digit", u'٣', false},
+    {"mathematical_digit_beyond_the_basic_plane", U'𝟙', false},
+    {"ctrl_enter", vcl::kLineFeed, false},
+    {"ctrl_backspace", vcl::kDelete, false},
 };
 
 class CharacterRule : public testing::TestWithParam<KeyCase> {};

@@ -1,4 +1,5 @@
-// TButton: a push button whose clicks go to OnClick.
+// TButton: a push button whose clicks go to OnClick. With the focus, Enter (the keypad's too)
+// and Space press it.
 #pragma once
 
 #include <QPushButton>
@@ -21,6 +22,9 @@ class TButton : public TControl<QPushButton> {
     void Click();
 
     TNotifyEvent OnClick;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace vcl

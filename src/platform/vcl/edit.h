@@ -1,18 +1,19 @@
-// TEdit: a single-line edit. Every character typed into it reaches OnKeyPress first, which may
-// replace it or discard it (0). Text arriving another way (pasted from the context menu) is not
+// TEdit: a single-line edit. Every character typed into it (by key presses or an input method)
+// reaches OnKeyPress first, which may replace it or discard it (0); Enter, once let through,
+// announces returnPressed. Text arriving another way (pasted from the context menu) is not
 // filtered.
 #pragma once
 
-#include <QLineEdit>
 #include <string>
 #include <string_view>
 
 #include "platform/vcl/control.h"
 #include "platform/vcl/events.h"
+#include "platform/vcl/hooked_edit.h"
 
 namespace vcl {
 
-class TEdit : public TControl<QLineEdit> {
+class TEdit : public TControl<HookedEdit> {
   public:
     explicit TEdit(QWidget* parent);
 
@@ -22,7 +23,7 @@ class TEdit : public TControl<QLineEdit> {
     TKeyPressEvent OnKeyPress;
 
   protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    Char FilterChar(Char typed) override;
 };
 
 }  // namespace vcl

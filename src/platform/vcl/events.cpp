@@ -25,25 +25,38 @@ void Report(const std::exception& error) {
 
 Char KeyEventChar(const QKeyEvent& event) {
     const auto key = event.key();
-    const bool control = event.modifiers().testFlag(Qt::ControlModifier);
-    if (control && key >= Qt::Key_A && key <= Qt::Key_Z) {
-        return static_cast<Char>(key - Qt::Key_A + 1);
+    const auto modifiers = event.modifiers();
+    // A dead key only marks the next character; an Alt chord is a command, not a character.
+    if (key >= Qt::Key_Dead_Grave && key <= Qt::Key_Dead_Longsolidusoverlay) return 0;
+    if (modifiers.testFlag(Qt::AltModifier)) return 0;
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (modifiers.testFlag(Qt::ControlModifier)) {
+        if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<Char>(key - Qt::Key_A + 1);
+        if (enter) return kLineFeed;
+        if (key == Qt::Key_Backspace) return kDelete;
+        return 0;
     }
-    switch (key) {
-        case Qt::Key_Backspace:
-            return kBackspace;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return kEnter;
-        case Qt::Key_Escape:
-            return kEscape;
-        default:
-            break;
+    if (key == Qt::Key_Backspace) return kBackspace;
+    if (enter) return kEnter;
+    if (key == Qt::Key_Escape) return kEscape;
+    const std::u32string typed = PrintableChars(event.text());
+    return typed.size() == 1 ? typed.front() : 0;
+}
+
+std::u32string PrintableChars(const QString& text) {
+    std::u32string chars;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar unit = text.at(i);
+        char32_t code = unit.unicode();
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(unit, text.at(i + 1));
+            ++i;
+        } else if (unit.isSurrogate()) {
+            continue;
+        }
+        if (QChar::isPrint(code)) chars.push_back(code);
     }
-    if (control || event.modifiers().testFlag(Qt::AltModifier)) return 0;
-    const QString text = event.text();
-    if (text.size() != 1 || !text.at(0).isPrint()) return 0;
-    return text.at(0).unicode();
+    return chars;
 }
 
 bool InvokeGuarded(const std::function<void()>& handler) {

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <string>
 
 #include "platform/vcl/key_char.h"
 
 class QKeyEvent;
+class QString;
 
 namespace vcl {
 
@@ -31,8 +33,12 @@ using TDrawCellEvent =
     std::function<void(TObject* sender, int col, int row, const TRect& rect, TGridDrawState state)>;
 
 // The character a key press delivers on the platform, or 0 when it delivers none (arrows,
-// function keys, Ctrl with a non-letter, ...).
+// function keys, dead keys, Alt chords, Ctrl with a non-letter, ...).
 [[nodiscard]] Char KeyEventChar(const QKeyEvent& event);
+
+// The printable characters of a text (input-method text), one per code point, in order; control
+// characters and broken surrogates deliver none.
+[[nodiscard]] std::u32string PrintableChars(const QString& text);
 
 // Runs an event handler. A failure that leaves it never reaches Qt: it goes to the handler set
 // with SetExceptionHandler (the application's general error handler). Returns false on failure.

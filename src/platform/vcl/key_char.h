@@ -4,12 +4,15 @@
 
 namespace vcl {
 
-// Printable characters, Backspace (8), Enter (13), Escape (27), Ctrl+letter as 1 to 26.
-// 0 means "no character": a handler sets it to discard the key.
-using Char = char16_t;
+// One character: printable characters (those beyond the basic plane included, as one character),
+// Backspace (8, Ctrl+H too), Enter (13), Ctrl+Enter (10), Escape (27), Ctrl+Backspace (127),
+// Ctrl+letter as 1 to 26. 0 means "no character": a handler sets it to discard the key.
+using Char = char32_t;
 
 inline constexpr Char kBackspace = 8;
+inline constexpr Char kLineFeed = 10;
 inline constexpr Char kEnter = 13;
 inline constexpr Char kEscape = 27;
+inline constexpr Char kDelete = 127;
 
 }  // namespace vcl

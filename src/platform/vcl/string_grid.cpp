@@ -2,13 +2,15 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "platform/vcl/grid_accessibility.h"
 
@@ -16,16 +18,35 @@ namespace vcl {
 namespace {
 
 constexpr int kTextInset = 2;
+// A line edit keeps this much room left of and above its text by itself.
+constexpr int kLineEditTextLeft = 2;
+constexpr int kLineEditTextTop = 1;
+// How often a drag selection held past an edge scrolls one more cell.
+constexpr int kAutoScrollMs = 50;
 constexpr QRgb kLineColor = qRgb(192, 192, 192);
 constexpr QRgb kFixedLineColor = qRgb(0, 0, 0);
 constexpr QRgb kEdgeLight = qRgb(255, 255, 255);
 constexpr QRgb kEdgeShadow = qRgb(128, 128, 128);
 
-bool IsTypedText(Char key) { return key == kBackspace || key >= 32; }
+// Backspace and printable characters open the editor; other characters reach the hook directly.
+bool IsTypedText(Char key) { return key == kBackspace || QChar::isPrint(key); }
 
 QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+// The in-place editor: what is typed into it goes through the grid first.
+class InplaceEdit final : public HookedEdit {
+  public:
+    InplaceEdit(QWidget* parent, std::function<Char(Char)> filter)
+        : HookedEdit(parent), filter_(std::move(filter)) {}
+
+  protected:
+    Char FilterChar(Char typed) override { return filter_(typed); }
+
+  private:
+    std::function<Char(Char)> filter_;
+};
 
 }  // namespace
 
@@ -39,13 +60,24 @@ TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     horizontalScrollBar()->setSingleStep(1);
     verticalScrollBar()->setSingleStep(1);
     viewport()->setAutoFillBackground(false);
+    // Input-method text typed while no editor is open opens it, as a key press does.
+    setAttribute(Qt::WA_InputMethodEnabled);
 
-    editor_ = new QLineEdit(viewport());
+    editor_ = new InplaceEdit(viewport(), [this](Char typed) {
+        const Char key = KeyPressed(typed);
+        return editorOpen_ ? key : Char{0};
+    });
     editor_->setFrame(false);
+    // The text stays where the cell paints it.
+    editor_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    editor_->setTextMargins(kTextInset - kLineEditTextLeft, kTextInset - kLineEditTextTop, 0, 0);
     editor_->setFocusPolicy(Qt::ClickFocus);  // reached through the grid, never by Tab
     editor_->hide();
     editor_->installEventFilter(this);
     connect(editor_, &QLineEdit::textChanged, this, &TStringGrid::EditorTextEdited);
+
+    autoScroll_.setInterval(kAutoScrollMs);
+    connect(&autoScroll_, &QTimer::timeout, this, &TStringGrid::AutoScroll);
 
     SyncGeometry();
     store_.SetListener([this](StringGridStore::Change change) { StoreChanged(change); });
@@ -284,13 +316,30 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
         // The character opens the editor and then reaches OnKeyPress through it.
         OpenEditor();
         if (editorOpen_) {
-            forwardingToEditor_ = true;
-            QCoreApplication::sendEvent(editor_, event);
-            forwardingToEditor_ = false;
+            editor_->TypeChar(key, event);
             return;
         }
     }
     KeyPressed(key);
+}
+
+void TStringGrid::inputMethodEvent(QInputMethodEvent* event) {
+    event->accept();
+    const bool typing = !event->commitString().isEmpty() || !event->preeditString().isEmpty();
+    if (typing && CanEditCurrent()) OpenEditor();
+    if (editorOpen_) {
+        QCoreApplication::sendEvent(editor_, event);
+        return;
+    }
+    for (const Char typed : PrintableChars(event->commitString())) KeyPressed(typed);
+}
+
+QVariant TStringGrid::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (query == Qt::ImCursorRectangle) {
+        const QRect cell = CellRect(store_.Col(), store_.Row());
+        return cell.isEmpty() ? QVariant(QRect()) : QVariant(cell.translated(viewport()->pos()));
+    }
+    return QAbstractScrollArea::inputMethodQuery(query);
 }
 
 Char TStringGrid::KeyPressed(Char key) {
@@ -319,18 +368,7 @@ bool TStringGrid::EditorKeyPress(QKeyEvent* event) {
         KeyPressed(kEscape);
         return true;
     }
-    if (HandleNavigationKey(*event, true)) return true;
-    const Char typed = KeyEventChar(*event);
-    if (typed == 0) return false;  // Delete, Shift+Insert and such stay the editor's own
-    const Char key = KeyPressed(typed);
-    if (key == 0 || !editorOpen_) return true;
-    if (key == typed) return false;  // the editor acts on the original key press
-    if (key == kBackspace) {
-        editor_->backspace();
-    } else if (key >= 32) {
-        editor_->insert(QString(QChar(key)));
-    }
-    return true;
+    return HandleNavigationKey(*event, true);
 }
 
 bool TStringGrid::HandleNavigationKey(const QKeyEvent& event, bool inEditor) {
@@ -422,6 +460,7 @@ bool TStringGrid::CanEditCurrent() const {
 
 void TStringGrid::OpenEditor() {
     if (editorOpen_ || !CanEditCurrent()) return;
+    ScrollToCurrent();  // the current cell may have been scrolled away
     editCol_ = store_.Col();
     editRow_ = store_.Row();
     originalText_ = std::string(store_.Cells(editCol_, editRow_));
@@ -475,7 +514,7 @@ bool TStringGrid::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
             case QEvent::KeyPress:
                 if (editorOpen_) {
-                    // The editor acts on what the grid leaves to it; nothing goes on up to the
+                    // The editor types what the grid leaves to it; nothing goes on up to the
                     // grid, which would send it back.
                     auto* key = static_cast<QKeyEvent*>(event);
                     if (!EditorKeyPress(key)) static_cast<QObject*>(editor_)->event(key);
@@ -502,24 +541,63 @@ void TStringGrid::mousePressEvent(QMouseEvent* event) {
     if (!cell || cell->col < store_.FixedCols() || cell->row < store_.FixedRows()) return;
     MoveTo(cell->col, cell->row, event->modifiers() & Qt::ShiftModifier);
     selecting_ = true;
+    dragPos_ = pos;
 }
 
 void TStringGrid::mouseMoveEvent(QMouseEvent* event) {
-    if (!selecting_ || !(event->buttons() & Qt::LeftButton)) return;
-    // Past the edges the selection follows to the nearest cell in view.
-    const QPoint pos = event->position().toPoint();
-    const int x = std::clamp(pos.x(), geometry_.FixedWidth(), viewport()->width() - 1);
-    const int y = std::clamp(pos.y(), geometry_.FixedHeight(), viewport()->height() - 1);
-    const auto visible = geometry_.Visible(viewport()->width(), viewport()->height());
+    if (!selecting_) return;
+    if (!(event->buttons() & Qt::LeftButton)) {
+        autoScroll_.stop();  // the button went up where the grid did not see it
+        return;
+    }
+    dragPos_ = event->position().toPoint();
+    const CellPos cell = DragCell(dragPos_, false);
+    if (cell.col != store_.Col() || cell.row != store_.Row()) MoveTo(cell.col, cell.row, true);
+    // Held past an edge, the selection goes on scrolling until the mouse comes back or lets go.
+    if (!PastScrollingEdge(dragPos_)) {
+        autoScroll_.stop();
+    } else if (!autoScroll_.isActive()) {
+        autoScroll_.start();
+    }
+}
+
+CellPos TStringGrid::DragCell(QPoint pos, bool step) const {
+    const int width = viewport()->width();
+    const int height = viewport()->height();
+    // Past the edges the selection follows to the nearest cell in view, or one beyond.
+    const int x = std::clamp(pos.x(), geometry_.FixedWidth(), width - 1);
+    const int y = std::clamp(pos.y(), geometry_.FixedHeight(), height - 1);
+    const auto visible = geometry_.Visible(width, height);
     const auto colAt = geometry_.CellAt(x, 0);
     const auto rowAt = geometry_.CellAt(0, y);
-    const CellPos cell{colAt ? colAt->col : visible.lastCol, rowAt ? rowAt->row : visible.lastRow};
-    if (cell.col != store_.Col() || cell.row != store_.Row()) MoveTo(cell.col, cell.row, true);
+    CellPos cell{colAt ? colAt->col : visible.lastCol, rowAt ? rowAt->row : visible.lastRow};
+    if (!step) return cell;
+    if (pos.x() < geometry_.FixedWidth()) cell.col = geometry_.leftCol - 1;
+    if (pos.x() >= width) cell.col = geometry_.leftCol + geometry_.FullyVisibleCols(width);
+    if (pos.y() < geometry_.FixedHeight()) cell.row = geometry_.topRow - 1;
+    if (pos.y() >= height) cell.row = geometry_.topRow + geometry_.FullyVisibleRows(height);
+    return cell;
+}
+
+bool TStringGrid::PastScrollingEdge(QPoint pos) const {
+    return pos.x() < geometry_.FixedWidth() || pos.x() >= viewport()->width() ||
+           pos.y() < geometry_.FixedHeight() || pos.y() >= viewport()->height();
+}
+
+void TStringGrid::AutoScroll() {
+    // A window that lost the focus to another (a message box) gets no more of the drag.
+    if (!selecting_ || !isActiveWindow() || !PastScrollingEdge(dragPos_)) {
+        autoScroll_.stop();
+        return;
+    }
+    const CellPos cell = DragCell(dragPos_, true);
+    MoveTo(cell.col, cell.row, true);
 }
 
 void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !selecting_) return;
     selecting_ = false;
+    autoScroll_.stop();
     if (OnClick) InvokeGuarded([&] { OnClick(this); });
 }
 

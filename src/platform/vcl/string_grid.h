@@ -3,16 +3,18 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QPoint>
 #include <QRgb>
+#include <QTimer>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/vcl/events.h"
 #include "platform/vcl/grid_geometry.h"
+#include "platform/vcl/hooked_edit.h"
 #include "platform/vcl/string_grid_store.h"
 
-class QLineEdit;
 class QPainter;
 
 namespace vcl {
@@ -48,7 +50,7 @@ class TStringGrid : public QAbstractScrollArea {
     [[nodiscard]] bool EditorMode() const { return editorOpen_; }
     void SetEditorMode(bool open);
     // The in-place editor widget (exists for the grid's lifetime, hidden while closed).
-    [[nodiscard]] QLineEdit* InplaceEditor() const { return editor_; }
+    [[nodiscard]] HookedEdit* InplaceEditor() const { return editor_; }
 
     // First scrollable column and row in view.
     [[nodiscard]] int LeftCol() const { return geometry_.leftCol; }
@@ -75,6 +77,8 @@ class TStringGrid : public QAbstractScrollArea {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    [[nodiscard]] QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -98,6 +102,7 @@ class TStringGrid : public QAbstractScrollArea {
     // Delivers a typed character: through OnKeyPress, then the grid's own handling. Returns
     // the character the editor should still act on (0 when consumed).
     Char KeyPressed(Char key);
+    // The keys the grid takes from its open editor (Tab, Escape, moving keys); true when taken.
     bool EditorKeyPress(QKeyEvent* event);
     void OpenEditor();
     void CloseEditor();
@@ -105,10 +110,15 @@ class TStringGrid : public QAbstractScrollArea {
     void EditorTextEdited(const QString& text);
     bool CanEditCurrent() const;
     void FocusNeighbour(bool next);
+    // The cell a drag selection reaches at a point of the viewport; with `step`, past an edge
+    // of the scrolling cells it reaches one cell beyond those in view.
+    CellPos DragCell(QPoint pos, bool step) const;
+    [[nodiscard]] bool PastScrollingEdge(QPoint pos) const;
+    void AutoScroll();
 
     StringGridStore store_;
     GridGeometry geometry_;
-    QLineEdit* editor_ = nullptr;
+    HookedEdit* editor_ = nullptr;
     bool editorOpen_ = false;
     int editCol_ = 0;
     int editRow_ = 0;
@@ -119,6 +129,8 @@ class TStringGrid : public QAbstractScrollArea {
     bool selecting_ = false;  // mouse button held after pressing on an ordinary cell
     int pressCol_ = 0;
     int pressRow_ = 0;
+    QPoint dragPos_;     // where the mouse was last seen while selecting
+    QTimer autoScroll_;  // keeps a drag selection scrolling while the mouse is past an edge
     bool syncingScrollBars_ = false;
     bool forwardingToEditor_ = false;
 };

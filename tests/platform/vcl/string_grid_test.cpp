@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -335,6 +336,102 @@ class StringGridTest : public QObject {
         QVERIFY(!grid_->EditorMode());
     }
 
+    // Held past an edge of the scrolling cells, a drag selection keeps scrolling on its own
+    // until the button goes up or the mouse comes back into view.
+    void dragPastAnEdgeKeepsScrolling_data() {
+        QTest::addColumn<QPoint>("direction");    // -1, 0 or 1 across and down
+        QTest::addColumn<bool>("overFixedPart");  // past the edge into the fixed row or column
+        QTest::addColumn<bool>("comesBack");      // ends by coming back rather than letting go
+        QTest::newRow("below") << QPoint(0, 1) << false << false;
+        QTest::newRow("right") << QPoint(1, 0) << false << false;
+        QTest::newRow("above the view") << QPoint(0, -1) << false << false;
+        QTest::newRow("left of the view") << QPoint(-1, 0) << false << true;
+        QTest::newRow("over the fixed row") << QPoint(0, -1) << true << false;
+        QTest::newRow("over the fixed column") << QPoint(-1, 0) << true << true;
+        QTest::newRow("below and right") << QPoint(1, 1) << false << true;
+    }
+
+    void dragPastAnEdgeKeepsScrolling() {
+        QFETCH(QPoint, direction);
+        QFETCH(bool, overFixedPart);
+        QFETCH(bool, comesBack);
+        grid_->SetColCount(80);
+        grid_->SetRowCount(80);
+        grid_->horizontalScrollBar()->setValue(30);
+        grid_->verticalScrollBar()->setValue(30);
+        QWidget* view = grid_->viewport();
+        const QPoint pressCell(grid_->LeftCol() + 2, grid_->TopRow() + 2);
+        const QPoint from = grid_->CellRect(pressCell.x(), pressCell.y()).center();
+        const auto past = [&](int towards, int inside, int extent) {
+            if (towards > 0) return extent + 15;
+            if (towards < 0) return overFixedPart ? 10 : -15;
+            return inside;
+        };
+        const QPoint out(past(direction.x(), from.x(), view->width()),
+                         past(direction.y(), from.y(), view->height()));
+        // How far the view has scrolled the way the mouse went.
+        const auto scrolled = [&](QPoint start) {
+            const QPoint now(grid_->LeftCol(), grid_->TopRow());
+            return std::min(direction.x() != 0 ? (now.x() - start.x()) * direction.x() : 99,
+                            direction.y() != 0 ? (now.y() - start.y()) * direction.y() : 99);
+        };
+
+        QTest::mousePress(view, Qt::LeftButton, {}, from);
+        QTest::mouseMove(view, out);
+        const QPoint afterMove(grid_->LeftCol(), grid_->TopRow());
+        // The mouse stands still; the view goes on scrolling cell after cell.
+        QTRY_VERIFY(scrolled(afterMove) >= 5);
+        // The selection reaches from the pressed cell to the cells scrolled into view.
+        const GridRect s = grid_->Store().Selection();
+        QVERIFY(QRect(QPoint(s.left, s.top), QPoint(s.right, s.bottom)).contains(pressCell));
+        const auto visible = grid_->VisibleRange();
+        const QPoint current(grid_->Col(), grid_->Row());
+        QVERIFY(
+            QRect(QPoint(visible.leftCol, visible.topRow), QPoint(visible.lastCol, visible.lastRow))
+                .contains(current));
+        QCOMPARE(current.x() == pressCell.x(), direction.x() == 0);
+        QCOMPARE(current.y() == pressCell.y(), direction.y() == 0);
+
+        if (comesBack) {
+            QTest::mouseMove(view, view->rect().center());
+        } else {
+            QTest::mouseRelease(view, Qt::LeftButton, {}, out);
+        }
+        const QPoint stopped(grid_->LeftCol(), grid_->TopRow());
+        QTest::qWait(300);
+        QCOMPARE(QPoint(grid_->LeftCol(), grid_->TopRow()), stopped);
+        if (comesBack) QTest::mouseRelease(view, Qt::LeftButton, {}, view->rect().center());
+    }
+
+    // The editor shows the text where the cell paints it, so nothing moves when editing starts
+    // or ends.
+    void editorTextLiesWhereTheCellPaintsIt_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("digits") << "4807";
+        QTest::newRow("one digit") << "1";
+    }
+
+    void editorTextLiesWhereTheCellPaintsIt() {
+        QFETCH(QString, text);
+        grid_->SetCells(2, 2, text.toStdString());
+        grid_->Store().MoveCurrent(2, 2, false);
+        const QRect cell = grid_->CellRect(2, 2);
+        const QRect painted = InkBounds(Render(), cell);
+        QVERIFY(!painted.isEmpty());
+        QVERIFY(painted.left() >= cell.left() + 2);
+        QVERIFY(painted.top() >= cell.top() + 2);
+
+        QTest::keyClick(Focused(), Qt::Key_F2);
+        QTest::keyClick(Focused(), Qt::Key_End);  // no selection
+        QVERIFY(grid_->EditorMode());
+        QVERIFY(!grid_->InplaceEditor()->hasSelectedText());
+        next_->setFocus();  // no blinking cursor
+        QTRY_VERIFY(!grid_->GridFocused());
+        QVERIFY(grid_->EditorMode());
+
+        QCOMPARE(InkBounds(Render(), cell), painted);
+    }
+
     void doubleClickOpensEditor() {
         grid_->SetCells(2, 2, "5");
         const QPoint at = grid_->CellRect(2, 2).center();
@@ -559,6 +656,18 @@ class StringGridTest : public QObject {
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < cols; ++c) grid_->SetCells(c, r, std::to_string(c + r));
         }
+    }
+    // The box around the dark pixels inside a cell, leaving out its outermost pixels (the focus
+    // rectangle).
+    static QRect InkBounds(const QImage& image, const QRect& cell) {
+        QRect bounds;
+        const QRect inside = cell.adjusted(1, 1, -1, -1);
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128) bounds |= QRect(x, y, 1, 1);
+            }
+        }
+        return bounds;
     }
     QImage Render() const {
         QImage image(grid_->viewport()->size(), QImage::Format_RGB32);

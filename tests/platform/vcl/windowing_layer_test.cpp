@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "app/modal_box.h"
+#include "app/typed_input.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/busy_cursor.h"
 #include "platform/vcl/button.h"
@@ -16,8 +17,13 @@
 #include "platform/vcl/message_boxes.h"
 #include "qt_test_main.h"
 
+using testing_support::Commit;
+using testing_support::Compose;
 using testing_support::Dismiss;
+using testing_support::Key;
+using testing_support::Keys;
 using testing_support::ModalBoxWatcher;
+using testing_support::Typing;
 
 Q_DECLARE_METATYPE(Qt::KeyboardModifiers)
 
@@ -49,8 +55,24 @@ class WindowingLayerTest : public QObject {
         QTest::newRow("ctrl+x") << int(Qt::Key_X) << ctrl << "\x18" << 24;
         QTest::newRow("ctrl+z") << int(Qt::Key_Z) << ctrl << "\x1a" << 26;
         QTest::newRow("ctrl+digit") << int(Qt::Key_5) << ctrl << "" << 0;
+        QTest::newRow("ctrl+h is backspace") << int(Qt::Key_H) << ctrl << "\x08" << 8;
+        QTest::newRow("ctrl+backspace") << int(Qt::Key_Backspace) << ctrl << "\x7f" << 127;
+        QTest::newRow("ctrl+return") << int(Qt::Key_Return) << ctrl << "\n" << 10;
+        QTest::newRow("ctrl+keypad enter")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::KeypadModifier)
+            << "\n"
+            << 10;
+        QTest::newRow("keypad digit")
+            << int(Qt::Key_5) << Qt::KeyboardModifiers(Qt::KeypadModifier) << "5" << int(u'5');
         QTest::newRow("alt+letter")
             << int(Qt::Key_F) << Qt::KeyboardModifiers(Qt::AltModifier) << "f" << 0;
+        QTest::newRow("alt+backspace")
+            << int(Qt::Key_Backspace) << Qt::KeyboardModifiers(Qt::AltModifier) << "\b" << 0;
+        QTest::newRow("ctrl+alt+letter")
+            << int(Qt::Key_V) << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier) << "v"
+            << 0;
+        QTest::newRow("dead acute") << int(Qt::Key_Dead_Acute) << none << "´" << 0;
+        QTest::newRow("beyond the basic plane") << int(Qt::Key_unknown) << none << "𝟙" << 0x1D7D9;
         QTest::newRow("arrow") << int(Qt::Key_Left) << none << "" << 0;
         QTest::newRow("f2") << int(Qt::Key_F2) << none << "" << 0;
         QTest::newRow("tab") << int(Qt::Key_Tab) << none << "\t" << 0;
@@ -87,6 +109,80 @@ class WindowingLayerTest : public QObject {
         QTest::keyClick(&edit, Qt::Key_Home);
         QCOMPARE(edit.cursorPosition(), 0);
         QCOMPARE(seen.size(), 6);
+    }
+
+    // Every character typed, by key presses or an input method, meets the hook one at a time
+    // (one beyond the basic plane as one character); what the hook lets through is typed.
+    void editHookSeesEachTypedCharacter_data() {
+        QTest::addColumn<Typing>("typing");
+        QTest::addColumn<QList<uint>>("seen");
+        QTest::addColumn<QString>("text");
+        const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("keys") << Keys({Key(Qt::Key_A, "a"), Key(Qt::Key_1, "1")})
+                              << QList<uint>{'a', '1'} << "a1";
+        QTest::newRow("beyond the basic plane")
+            << Keys({Key(Qt::Key_unknown, "𝟙")}) << QList<uint>{0x1D7D9} << "𝟙";
+        QTest::newRow("input method text")
+            << Keys({Commit("é𝟙x")}) << QList<uint>{0xE9, 0x1D7D9, 'x'} << "é𝟙x";
+        QTest::newRow("composing types nothing") << Keys({Compose("ab")}) << QList<uint>{} << "";
+        QTest::newRow("composed, then committed")
+            << Keys({Compose("´"), Commit("é")}) << QList<uint>{0xE9} << "é";
+        QTest::newRow("dead key, then the composed key")
+            << Keys({Key(Qt::Key_Dead_Acute, "´"), Key(Qt::Key_E, "é")}) << QList<uint>{0xE9}
+            << "é";
+        QTest::newRow("alt chord")
+            << Keys({Key(Qt::Key_F, "f", Qt::AltModifier)}) << QList<uint>{} << "";
+        QTest::newRow("ctrl+h") << Keys({Key(Qt::Key_A, "a"), Key(Qt::Key_B, "b"),
+                                         Key(Qt::Key_H, "\x08", ctrl)})
+                                << QList<uint>{'a', 'b', 8} << "a";
+        QTest::newRow("ctrl+backspace")
+            << Keys({Key(Qt::Key_A, "a"), Key(Qt::Key_Backspace, "\x7f", ctrl)})
+            << QList<uint>{'a', 127} << "a";
+        QTest::newRow("ctrl+enter")
+            << Keys({Key(Qt::Key_Return, "\n", ctrl)}) << QList<uint>{10} << "";
+    }
+
+    void editHookSeesEachTypedCharacter() {
+        QFETCH(Typing, typing);
+        QFETCH(QList<uint>, seen);
+        QFETCH(QString, text);
+        vcl::TEdit edit(nullptr);
+        QList<uint> hooked;
+        edit.OnKeyPress = [&](vcl::TObject*, vcl::Char& key) { hooked.append(key); };
+        int entered = 0;
+        connect(&edit, &QLineEdit::returnPressed, &edit, [&] { ++entered; });
+        edit.show();
+        edit.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&edit));
+        QTRY_VERIFY(edit.hasFocus());
+        testing_support::TypeIntoFocus(typing);
+        QCOMPARE(hooked, seen);
+        QCOMPARE(edit.text(), text);
+        QCOMPARE(entered, 0);
+    }
+
+    // Enter, once the hook lets it through, announces returnPressed; dropped, it does not.
+    void editEnterAfterTheHook_data() {
+        QTest::addColumn<bool>("drop");
+        QTest::newRow("let through") << false;
+        QTest::newRow("dropped") << true;
+    }
+
+    void editEnterAfterTheHook() {
+        QFETCH(bool, drop);
+        vcl::TEdit edit(nullptr);
+        edit.SetText("12");
+        edit.OnKeyPress = [&](vcl::TObject*, vcl::Char& key) {
+            if (drop) key = 0;
+        };
+        int entered = 0;
+        connect(&edit, &QLineEdit::returnPressed, &edit, [&] { ++entered; });
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QTest::keyClick(&edit, Qt::Key_Return);
+        QTest::keyClick(&edit, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(entered, drop ? 0 : 2);
+        QCOMPARE(edit.text(), QStringLiteral("12"));
     }
 
     // Ctrl+V discarded by the hook pastes nothing; the context menu's paste is not filtered.
