@@ -2,6 +2,7 @@
 // clicks on every control and on cells, counts up to and past the limit, every message box
 // answered. After each step the window's invariants hold. The seed fixes the whole drive, so a
 // failure names the seed and the step that broke it and happens again on every run.
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -18,6 +19,7 @@
 #include <string_view>
 
 #include "app/modal_box.h"
+#include "app/typed_input.h"
 #include "app/unit1.h"
 #include "platform/vcl/application.h"
 #include "qt_test_main.h"
@@ -28,37 +30,44 @@ using testing_support::ModalBoxWatcher;
 
 namespace {
 
-struct Key {
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers;
-};
+using testing_support::Commit;
+using testing_support::Key;
+using testing_support::Typed;
 
 // Digits, letters, signs and the control characters a keyboard sends: Enter (also from the
-// keypad and with Ctrl), Backspace (also as Ctrl+H and with Ctrl), Ctrl+A, Escape.
-const Key kKeys[] = {
-    {Qt::Key_0, {}},
-    {Qt::Key_1, {}},
-    {Qt::Key_2, {}},
-    {Qt::Key_3, {}},
-    {Qt::Key_4, {}},
-    {Qt::Key_5, {}},
-    {Qt::Key_6, {}},
-    {Qt::Key_7, {}},
-    {Qt::Key_8, {}},
-    {Qt::Key_9, {}},
-    {Qt::Key_A, {}},
-    {Qt::Key_Z, Qt::ShiftModifier},
-    {Qt::Key_Space, {}},
-    {Qt::Key_Minus, {}},
-    {Qt::Key_Comma, {}},
-    {Qt::Key_Return, {}},
-    {Qt::Key_Enter, Qt::KeypadModifier},
-    {Qt::Key_Return, Qt::ControlModifier},
-    {Qt::Key_Backspace, {}},
-    {Qt::Key_Backspace, Qt::ControlModifier},
-    {Qt::Key_H, Qt::ControlModifier},
-    {Qt::Key_A, Qt::ControlModifier},
-    {Qt::Key_Escape, {}},
+// keypad and with Ctrl), Backspace (also as Ctrl+H and with Ctrl), Ctrl+A, Escape; Alt chords, a
+// dead key, input-method text and a character beyond the basic plane.
+const Typed kKeys[] = {
+    Key(Qt::Key_0, "0"),
+    Key(Qt::Key_1, "1"),
+    Key(Qt::Key_2, "2"),
+    Key(Qt::Key_3, "3"),
+    Key(Qt::Key_4, "4"),
+    Key(Qt::Key_5, "5"),
+    Key(Qt::Key_6, "6"),
+    Key(Qt::Key_7, "7"),
+    Key(Qt::Key_8, "8"),
+    Key(Qt::Key_9, "9"),
+    Key(Qt::Key_A, "a"),
+    Key(Qt::Key_Z, "Z", Qt::ShiftModifier),
+    Key(Qt::Key_Space, " "),
+    Key(Qt::Key_Minus, "-"),
+    Key(Qt::Key_Comma, ","),
+    Key(Qt::Key_Return, "\r"),
+    Key(Qt::Key_Enter, "\r", Qt::KeypadModifier),
+    Key(Qt::Key_Return, "\n", Qt::ControlModifier),
+    Key(Qt::Key_Backspace, "\b"),
+    Key(Qt::Key_Backspace, QString(QChar(0x7f)), Qt::ControlModifier),
+    Key(Qt::Key_H, "\b", Qt::ControlModifier),
+    Key(Qt::Key_A, QString(QChar(1)), Qt::ControlModifier),
+    Key(Qt::Key_Escape, QString(QChar(0x1b))),
+    Key(Qt::Key_A, "a", Qt::AltModifier),
+    Key(Qt::Key_Minus, "-", Qt::AltModifier),
+    Key(Qt::Key_Dead_Acute, QString()),
+    Key(Qt::Key_E, QStringLiteral("é")),
+    Commit(QStringLiteral("5")),
+    Commit(QStringLiteral("7a")),
+    Commit(QStringLiteral("𝟙")),
 };
 
 bool DigitsOnly(std::string_view text) {
@@ -138,6 +147,8 @@ class RandomDriveWindowTest : public QObject {
             ClickCell();
         } else if (pick < 70) {
             Wheel();
+        } else if (pick < 78) {
+            FillLengths();
         } else {
             ClickControl();
         }
@@ -153,18 +164,20 @@ class RandomDriveWindowTest : public QObject {
         }
         const int count = Uniform(1, 6);
         for (int i = 0; i < count; ++i) {
-            const Key key = kKeys[Uniform(0, static_cast<int>(std::size(kKeys)) - 1)];
-            action_ = QStringLiteral("key %1 (modifiers %2) into %3")
-                          .arg(static_cast<int>(key.key), 0, 16)
+            const Typed& key = kKeys[Uniform(0, static_cast<int>(std::size(kKeys)) - 1)];
+            action_ = QStringLiteral("key %1 «%2» (modifiers %3) into %4")
+                          .arg(key.key, 0, 16)
+                          .arg(key.text)
                           .arg(key.modifiers.toInt(), 0, 16)
                           .arg(QLatin1String(intoCount ? "Edit1" : "StringGrid1"));
-            const bool enterInCount = intoCount && HasFocusIn(form_->Edit1) &&
-                                      (key.key == Qt::Key_Return || key.key == Qt::Key_Enter);
+            QWidget* receiver = QApplication::focusWidget();
+            if (receiver == nullptr) receiver = target;
+            const bool enterInCount =
+                (receiver == form_->Edit1 || form_->Edit1->isAncestorOf(receiver)) &&
+                key.kind == Typed::Key && key.modifiers != Qt::ControlModifier &&
+                (key.key == Qt::Key_Return || key.key == Qt::Key_Enter);
             const QString countText = form_->Edit1->text();
-            const auto box = Answer([&] {
-                QWidget* focus = QApplication::focusWidget();
-                QTest::keyClick(focus != nullptr ? focus : target, key.key, key.modifiers);
-            });
+            const auto box = Answer([&] { Deliver(key, target); });
             // Enter in the count field may confirm the count as "ОК" does.
             if (enterInCount) {
                 MaybeConfirmed(countText, box);
@@ -215,6 +228,33 @@ class RandomDriveWindowTest : public QObject {
         } else {
             const auto box = Answer([&] { QTest::mouseClick(form_->Button1, Qt::LeftButton); });
             Confirmed(text, box);
+        }
+    }
+
+    // Types a length into every cell right of the diagonal of a small table, row by row with
+    // Enter moving right, now and then "0" (no road) or a road back below the diagonal, so that
+    // searches find routes and meet dead ends.
+    void FillLengths() {
+        auto* grid = form_->StringGrid1;
+        if (tableSize_ > 7) return;
+        action_ = QStringLiteral("lengths typed into the %1-base table").arg(tableSize_ - 1);
+        for (int row = 1; row < tableSize_ - 1; ++row) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->CellRect(row + 1, row).center());
+            for (int col = row + 1; col < tableSize_; ++col) {
+                const int length = Uniform(0, 5) == 0 ? 0 : Uniform(1, 30);
+                QTest::keyClicks(Focused(), QString::number(length));
+                QTest::keyClick(Focused(), Qt::Key_Return);
+            }
+            if (grid->EditorMode()) QTest::keyClick(Focused(), Qt::Key_Return);
+        }
+        if (Uniform(0, 3) == 0) {
+            const int row = Uniform(2, tableSize_ - 1);
+            const int col = Uniform(1, row - 1);
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->CellRect(col, row).center());
+            QTest::keyClicks(Focused(), QString::number(Uniform(1, 9)));
+            QTest::keyClick(Focused(), Qt::Key_Return);
         }
     }
 
@@ -409,6 +449,27 @@ class RandomDriveWindowTest : public QObject {
         form_->show();
         form_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+
+    // A key press and release, or input-method text, to the focused widget.
+    void Deliver(const Typed& typed, QWidget* fallback) {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* to = focus != nullptr ? focus : fallback;
+        if (typed.kind == Typed::Key) {
+            const auto key = static_cast<Qt::Key>(typed.key);
+            QTest::sendKeyEvent(QTest::Press, to, key, typed.text, typed.modifiers);
+            QTest::sendKeyEvent(QTest::Release, to, key, typed.text, typed.modifiers);
+            return;
+        }
+        QInputMethodEvent event(QString(), {});
+        event.setCommitString(typed.text);
+        QCoreApplication::sendEvent(to, &event);
+    }
+
+    // Where typed keys go: the focused widget, or the table when the window has lost the focus.
+    QWidget* Focused() const {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr ? focus : form_->StringGrid1;
     }
 
     bool HasFocusIn(QWidget* widget) const {
