@@ -1,7 +1,6 @@
-// Saving and loading a 2001 x 2001 table through the workbook routines and the in-process
-// spreadsheet application, beside the same cells written by libxlsxwriter alone (constant-memory
-// mode, row by row) and read by liborcus alone (through its import interfaces), and the peak
-// memory of a process that loads that table.
+// Saving a 2001 x 2001 table through the workbook routine and the in-process spreadsheet
+// application, beside the same cells written by libxlsxwriter alone (constant-memory mode, row by
+// row). The loading benchmarks are in workbook_load_bench.cpp.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -10,38 +9,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <orcus/orcus_xlsx.hpp>
-#include <orcus/spreadsheet/import_interface.hpp>
 #include <string>
 #include <vector>
 
-#include "peak_memory.h"
+#include "full_table.h"
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/formats/in_process_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/string_grid_store.h"
 #include "table/table_setup.h"
-#include "workbook/load_grid_from_workbook.h"
 #include "workbook/save_grid_to_workbook.h"
 
 namespace {
 
-constexpr int kSize = 2001;  // the largest table: 2000 bases with their headers
-
-// The table as the set-up leaves it for 2000 bases, every length typed in.
-const vcl::StringGridStore& FullTable() {
-    static const vcl::StringGridStore grid = [] {
-        vcl::StringGridStore g;
-        table::SetUpTable(g, kSize - 1);
-        for (int r = 1; r < kSize; ++r) {
-            for (int c = r + 1; c < kSize; ++c) {
-                g.SetCells(c, r, std::to_string(1 + (r * 7919 + c * 104729) % 997));
-            }
-        }
-        return g;
-    }();
-    return grid;
-}
+using bench::BenchFolder;
+using bench::FullTable;
+using bench::kSize;
+using bench::StartApplication;
 
 // The same cells as numbers, row by row; NaN where the cell is empty.
 const std::vector<double>& FullTableNumbers() {
@@ -57,37 +40,6 @@ const std::vector<double>& FullTableNumbers() {
         return values;
     }();
     return numbers;
-}
-
-std::filesystem::path BenchFolder() {
-    static const std::filesystem::path folder = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "workbook-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
-}
-
-void StartApplication() {
-    static const bool started = [] {
-        automation::CoInitialize();
-        spreadsheet::RegisterSpreadsheetApplication(
-            std::make_shared<spreadsheet::InProcessWorkbookSource>());
-        return true;
-    }();
-    benchmark::DoNotOptimize(started);
-}
-
-// A workbook of the full table saved by the program, for the loading benchmarks.
-const std::string& SavedTable() {
-    static const std::string file = [] {
-        StartApplication();
-        const std::string path = (BenchFolder() / "table.xlsx").string();
-        if (!SaveGridToWorkbook(const_cast<vcl::StringGridStore&>(FullTable()), path)) std::abort();
-        return path;
-    }();
-    return file;
 }
 
 void BM_SaveProgram(benchmark::State& state) {
@@ -125,120 +77,9 @@ void BM_SaveLibraryAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveLibraryAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LoadProgram(benchmark::State& state) {
-    const std::string& path = SavedTable();
-    for (auto _ : state) {
-        vcl::StringGridStore grid;
-        if (!LoadGridFromWorkbook(grid, path)) state.SkipWithError("load failed");
-        benchmark::DoNotOptimize(grid.Cells(kSize - 1, kSize - 1));
-    }
-}
-BENCHMARK(BM_LoadProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-namespace iface = orcus::spreadsheet::iface;
-using orcus::spreadsheet::col_t;
-using orcus::spreadsheet::row_t;
-
-// The least a reader through liborcus's import interfaces does: every value into a plain array.
-class ValuesSheet final : public iface::import_sheet {
-  public:
-    std::vector<double> values = std::vector<double>(static_cast<size_t>(kSize) * kSize);
-
-    void set_auto(row_t, col_t, std::string_view) override {}
-    void set_string(row_t, col_t, orcus::spreadsheet::string_id_t) override {}
-    void set_value(row_t row, col_t col, double value) override {
-        if (row < kSize && col < kSize) {
-            values[static_cast<size_t>(row) * kSize + static_cast<size_t>(col)] = value;
-        }
-    }
-    void set_bool(row_t, col_t, bool) override {}
-    void set_date_time(row_t, col_t, int, int, int, int, int, double) override {}
-    void set_format(row_t, col_t, size_t) override {}
-    void set_format(row_t, col_t, row_t, col_t, size_t) override {}
-    void fill_down_cells(row_t, col_t, row_t) override {}
-    orcus::spreadsheet::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
-};
-
-class A1Resolver final : public iface::import_reference_resolver {
-  public:
-    orcus::spreadsheet::src_address_t resolve_address(std::string_view address) override {
-        orcus::spreadsheet::src_address_t result{0, 0, 0};
-        size_t i = 0;
-        int col = 0;
-        for (; i < address.size() && address[i] >= 'A' && address[i] <= 'Z'; ++i) {
-            col = col * 26 + (address[i] - 'A' + 1);
-        }
-        int row = 0;
-        for (; i < address.size(); ++i) row = row * 10 + (address[i] - '0');
-        result.row = row - 1;
-        result.column = col - 1;
-        return result;
-    }
-    orcus::spreadsheet::src_range_t resolve_range(std::string_view range) override {
-        const auto a = resolve_address(range.substr(0, range.find(':')));
-        return {a, a};
-    }
-};
-
-class ValuesFactory final : public iface::import_factory {
-  public:
-    ValuesSheet sheet;
-    A1Resolver resolver;
-    iface::import_reference_resolver* get_reference_resolver(
-        orcus::spreadsheet::formula_ref_context_t) override {
-        return &resolver;
-    }
-    iface::import_sheet* append_sheet(orcus::spreadsheet::sheet_t index,
-                                      std::string_view) override {
-        return index == 0 ? &sheet : nullptr;
-    }
-    iface::import_sheet* get_sheet(std::string_view) override { return &sheet; }
-    iface::import_sheet* get_sheet(orcus::spreadsheet::sheet_t index) override {
-        return index == 0 ? &sheet : nullptr;
-    }
-    void finalize() override {}
-};
-
-void BM_LoadLibraryAlone(benchmark::State& state) {
-    const std::string& path = SavedTable();
-    for (auto _ : state) {
-        ValuesFactory factory;
-        orcus::orcus_xlsx reader(&factory);
-        reader.read_file(path);
-        benchmark::DoNotOptimize(factory.sheet.values.back());
-    }
-}
-BENCHMARK(BM_LoadLibraryAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The peak of a process that does nothing but load the table, so nothing else counts in it.
-void BM_LoadPeakMemory(benchmark::State& state) {
-    const std::string& path = SavedTable();
-    double peak = 0;
-    for (auto _ : state) {
-        const std::string command =
-            "/proc/" + std::to_string(getpid()) + "/exe --load-peak " + path;
-        FILE* child = popen(command.c_str(), "r");
-        if (child == nullptr || std::fscanf(child, "%lf", &peak) != 1) {
-            state.SkipWithError("the loading process gave no figure");
-        }
-        if (child != nullptr) pclose(child);
-    }
-    state.counters["peak_MiB"] = peak;
-}
-BENCHMARK(BM_LoadPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-int LoadAndReportPeak(const char* path) {
-    StartApplication();
-    vcl::StringGridStore grid;
-    if (!LoadGridFromWorkbook(grid, path)) return 1;
-    std::printf("%.1f\n", bench::PeakResidentMiB());
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--load-peak") return LoadAndReportPeak(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace automation {
 namespace {
@@ -128,7 +129,7 @@ DispatchPtr Variant::AsDispatch() const {
     return std::get<DispatchPtr>(value_);
 }
 
-VariantArray& Variant::AsArray() const {
+const VariantArray& Variant::AsArray() const {
     if (Type() != VarType::Array) Mismatch(Type(), "массив");
     const auto& array = std::get<std::shared_ptr<VariantArray>>(value_);
     if (!array) Mismatch(VarType::Empty, "массив");
@@ -180,28 +181,56 @@ std::string Variant::ToText() const {
     Mismatch(Type(), "строка");
 }
 
-VariantArray::VariantArray(int rows, int cols) : rows_(rows), cols_(cols) {
+namespace {
+
+void CheckSize(int rows, int cols) {
     if (rows < 0 || cols < 0) {
         throw EOleException(DISP_E_BADINDEX, std::string(kBadIndex) + ": размер массива " +
                                                  std::to_string(rows) + " × " +
                                                  std::to_string(cols));
     }
+}
+
+}  // namespace
+
+VariantArray::VariantArray(int rows, int cols) : rows_(rows), cols_(cols) {
+    CheckSize(rows, cols);
     cells_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
 }
 
-const Variant& VariantArray::At(int row, int col) const {
+VariantArray::VariantArray(int rows, int cols, std::shared_ptr<const ArraySource> source)
+    : rows_(rows), cols_(cols), source_(std::move(source)) {
+    CheckSize(rows, cols);
+}
+
+std::size_t VariantArray::IndexOf(int row, int col) const {
     if (row < 1 || row > rows_ || col < 1 || col > cols_) {
         throw EOleException(DISP_E_BADINDEX, std::string(kBadIndex) + ": [" + std::to_string(row) +
                                                  ", " + std::to_string(col) + "] вне массива " +
                                                  std::to_string(rows_) + " × " +
                                                  std::to_string(cols_));
     }
-    return cells_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols_) +
-                  static_cast<std::size_t>(col - 1)];
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols_) +
+           static_cast<std::size_t>(col - 1);
+}
+
+Variant VariantArray::At(int row, int col) const {
+    const std::size_t index = IndexOf(row, col);
+    return source_ ? source_->ValueAt(row, col) : cells_[index];
 }
 
 Variant& VariantArray::At(int row, int col) {
-    return const_cast<Variant&>(std::as_const(*this).At(row, col));
+    const std::size_t index = IndexOf(row, col);
+    if (source_) {
+        std::vector<Variant> cells(static_cast<std::size_t>(rows_) *
+                                   static_cast<std::size_t>(cols_));
+        for (int r = 1; r <= rows_; ++r) {
+            for (int c = 1; c <= cols_; ++c) cells[IndexOf(r, c)] = source_->ValueAt(r, c);
+        }
+        cells_ = std::move(cells);
+        source_.reset();
+    }
+    return cells_[index];
 }
 
 }  // namespace automation

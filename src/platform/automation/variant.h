@@ -50,7 +50,7 @@ class Variant {
     [[nodiscard]] double AsDouble() const;              // from any number
     [[nodiscard]] const std::string& AsString() const;  // String only
     [[nodiscard]] DispatchPtr AsDispatch() const;       // Dispatch only
-    [[nodiscard]] VariantArray& AsArray() const;        // Array only
+    [[nodiscard]] const VariantArray& AsArray() const;  // Array only
     [[nodiscard]] ErrorValue AsError() const;           // Error only
 
     // The value as text: empty for Empty, the string itself, whole numbers in plain decimal,
@@ -72,21 +72,35 @@ std::string NumberText(double value);
 // "True" or "False".
 std::string BooleanText(bool value);
 
+// Where the values of an array come from when it does not hold them one by one: a large range
+// of a sheet hands its cells out this way instead of copying millions of them.
+class ArraySource {
+  public:
+    virtual ~ArraySource() = default;
+    // The value at [row, column], both from 1 and within the array.
+    [[nodiscard]] virtual Variant ValueAt(int row, int col) const = 0;
+};
+
 // A two-dimensional array of values, indexed [row, column] from 1, as a range's value comes back.
 class VariantArray {
   public:
     VariantArray(int rows, int cols);
+    // Values read from the source as they are asked for; the first write takes them all in.
+    VariantArray(int rows, int cols, std::shared_ptr<const ArraySource> source);
 
     [[nodiscard]] int Rows() const { return rows_; }
     [[nodiscard]] int Cols() const { return cols_; }
-    // Throws EOleException(DISP_E_BADINDEX) outside 1..Rows, 1..Cols.
+    // Each throws EOleException(DISP_E_BADINDEX) outside 1..Rows, 1..Cols.
     [[nodiscard]] Variant& At(int row, int col);
-    [[nodiscard]] const Variant& At(int row, int col) const;
+    [[nodiscard]] Variant At(int row, int col) const;
 
   private:
+    [[nodiscard]] std::size_t IndexOf(int row, int col) const;
+
     int rows_;
     int cols_;
-    std::vector<Variant> cells_;  // row by row
+    std::shared_ptr<const ArraySource> source_;  // null once the values are held here
+    std::vector<Variant> cells_;                 // row by row
 };
 
 }  // namespace automation

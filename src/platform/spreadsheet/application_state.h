@@ -9,6 +9,7 @@
 
 namespace spreadsheet {
 
+class SheetValues;
 class WorkbookFileSource;
 
 struct ApplicationState {
@@ -22,6 +23,9 @@ struct ApplicationState {
     std::shared_ptr<Sheet> activeSheet;
     CellAddress activeCell;
     int booksMade = 0;  // for the names of new workbooks
+    // The range values handed out that still read their sheet; a write to that sheet makes
+    // them take their values in first (see DetachValues).
+    std::vector<std::weak_ptr<SheetValues>> valuesOut;
 };
 
 }  // namespace spreadsheet

@@ -88,6 +88,57 @@ Corners Bounding(Corners a, Corners b) {
 
 }  // namespace
 
+// A range's values read from its sheet as they are asked for: a table of millions of cells comes
+// back without a copy. Until the sheet is written again; then DetachValues has them copied.
+class SheetValues final : public automation::ArraySource {
+  public:
+    SheetValues(std::shared_ptr<const Sheet> sheet, CellAddress first, int rows, int cols)
+        : sheet_(std::move(sheet)), first_(first), rows_(rows), cols_(cols) {}
+
+    [[nodiscard]] Variant ValueAt(int row, int col) const override {
+        if (!sheet_)
+            return copied_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols_) +
+                           static_cast<std::size_t>(col - 1)];
+        return ToVariant(sheet_->Get(first_.row + row - 1, first_.column + col - 1));
+    }
+
+    [[nodiscard]] const Sheet* Reads() const { return sheet_.get(); }
+
+    void Detach() {
+        std::vector<Variant> copied(static_cast<std::size_t>(rows_) *
+                                    static_cast<std::size_t>(cols_));
+        for (int r = 1; r <= rows_; ++r) {
+            for (int c = 1; c <= cols_; ++c) {
+                copied[static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(cols_) +
+                       static_cast<std::size_t>(c - 1)] = ValueAt(r, c);
+            }
+        }
+        copied_ = std::move(copied);
+        sheet_.reset();
+    }
+
+  private:
+    std::shared_ptr<const Sheet> sheet_;
+    CellAddress first_;
+    int rows_;
+    int cols_;
+    std::vector<Variant> copied_;
+};
+
+void DetachValues(ApplicationState& app, const Sheet& sheet) {
+    auto& out = app.valuesOut;
+    for (auto& weak : out) {
+        const auto values = weak.lock();
+        if (values && values->Reads() == &sheet) values->Detach();
+    }
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [](const auto& weak) {
+                                 const auto values = weak.lock();
+                                 return !values || values->Reads() == nullptr;
+                             }),
+              out.end());
+}
+
 RangeObject::RangeObject(std::shared_ptr<ApplicationState> app, std::shared_ptr<Sheet> sheet,
                          CellAddress first, CellAddress last, bool valueAsArray)
     : app_(std::move(app)),
@@ -136,14 +187,13 @@ Variant RangeObject::Value() const {
     if (static_cast<long long>(rows) * cols > kMaxValueCells) {
         ThrowFailure("Недостаточно памяти: диапазон слишком велик, чтобы прочесть его целиком");
     }
-    auto values = std::make_shared<VariantArray>(rows, cols);
-    for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= cols; ++c) {
-            const CellValue cell = sheet_->Get(first_.row + r - 1, first_.column + c - 1);
-            if (cell.kind != CellKind::Empty) values->At(r, c) = ToVariant(cell);
-        }
-    }
-    return values;
+    auto source = std::make_shared<SheetValues>(sheet_, first_, rows, cols);
+    auto& out = app_->valuesOut;
+    out.erase(
+        std::remove_if(out.begin(), out.end(), [](const auto& weak) { return weak.expired(); }),
+        out.end());
+    out.push_back(source);
+    return std::make_shared<VariantArray>(rows, cols, std::move(source));
 }
 
 void RangeObject::SetValue(const Variant& value) {
@@ -152,6 +202,7 @@ void RangeObject::SetValue(const Variant& value) {
     if (static_cast<long long>(rows) * cols > kMaxValueCells) {
         ThrowFailure("Недостаточно памяти: диапазон слишком велик, чтобы заполнить его целиком");
     }
+    DetachValues(*app_, *sheet_);
     const VariantArray* values = value.Type() == VarType::Array ? &value.AsArray() : nullptr;
     for (int r = 1; r <= rows; ++r) {
         for (int c = 1; c <= cols; ++c) {

@@ -9,6 +9,9 @@
 
 namespace spreadsheet {
 
+// Before a sheet changes: the values of its ranges handed out earlier keep what they showed.
+void DetachValues(ApplicationState& app, const Sheet& sheet);
+
 class RangeObject final : public automation::Dispatch {
   public:
     // valueAsArray: the value comes back as an array even for a single cell, as for a range

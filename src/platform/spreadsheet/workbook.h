@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +22,16 @@ class Workbook {
     void SetFile(const std::filesystem::path& path);
 
     Sheet& AddSheet(std::string name);
+    // Fills a sheet of a workbook read from a file, by its index, with the cells the file holds.
+    using SheetLoader = std::function<void(int index, Sheet& sheet)>;
+    // A sheet whose cells the loader reads only when the sheet is first asked for: a file may
+    // hold many sheets, and only the first one is usually wanted.
+    void AddPendingSheet(std::string name);
+    void SetSheetLoader(SheetLoader loader) { loader_ = std::move(loader); }
+    [[nodiscard]] const SheetLoader& Loader() const { return loader_; }
     [[nodiscard]] int SheetCount() const { return static_cast<int>(sheets_.size()); }
-    // Index from 0; the sheet lives as long as someone holds it.
+    // Index from 0; the sheet lives as long as someone holds it. A pending sheet is read first;
+    // when that fails, the failure leaves here and the sheet stays pending.
     [[nodiscard]] const std::shared_ptr<Sheet>& SheetAt(int index) const;
 
     [[nodiscard]] const std::shared_ptr<StringTable>& Strings() const { return strings_; }
@@ -31,7 +40,9 @@ class Workbook {
     std::string name_;
     std::filesystem::path path_;
     std::shared_ptr<StringTable> strings_ = std::make_shared<StringTable>();
-    std::vector<std::shared_ptr<Sheet>> sheets_;
+    mutable std::vector<std::shared_ptr<Sheet>> sheets_;
+    mutable std::vector<bool> pending_;  // by index; shorter when the last sheets are read
+    SheetLoader loader_;
 };
 
 }  // namespace spreadsheet

@@ -63,6 +63,7 @@ Variant WorksheetObject::Invoke(std::string_view name, InvokeKind kind, std::spa
                                     "Недопустимая ссылка на ячейки: строка " + std::to_string(row) +
                                         ", столбец " + std::to_string(column));
             }
+            DetachValues(*app_, *sheet_);
             StoreVariant(*sheet_, row, column, args[2].Value());
             return {};
         }

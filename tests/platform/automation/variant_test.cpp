@@ -128,6 +128,31 @@ TEST(VariantArrayTest, holdsValuesByRowAndColumnFromOne) {
     EXPECT_TRUE(VariantArray(1, 1).At(1, 1).IsEmpty());
 }
 
+// Counts its reads, giving row * 10 + column.
+class CountingSource final : public automation::ArraySource {
+  public:
+    [[nodiscard]] Variant ValueAt(int row, int col) const override {
+        ++reads;
+        return Variant(row * 10 + col);
+    }
+    mutable int reads = 0;
+};
+
+TEST(VariantArrayTest, readsASourceAsAskedAndTakesItInOnTheFirstWrite) {
+    const auto source = std::make_shared<CountingSource>();
+    VariantArray array(2, 3, source);
+    const VariantArray& reading = array;
+    EXPECT_EQ(reading.At(2, 3).AsInt32(), 23);
+    EXPECT_EQ(source->reads, 1);
+    EXPECT_THROW((void)reading.At(3, 1), EOleException);
+
+    array.At(1, 1) = Variant("new");
+    EXPECT_EQ(source->reads, 7);  // every value taken in once
+    EXPECT_EQ(reading.At(1, 1), Variant("new"));
+    EXPECT_EQ(reading.At(2, 2).AsInt32(), 22);
+    EXPECT_EQ(source->reads, 7);
+}
+
 TEST(VariantArrayTest, indexesOutsideTheBoundsAreBadIndexes) {
     VariantArray array(2, 3);
     const struct {

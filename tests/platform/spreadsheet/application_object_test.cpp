@@ -173,6 +173,30 @@ TEST_F(ApplicationObjectTest, SingleCellRangeValueIsAnArrayButACellIsItsValue) {
         Variant(7.0));
 }
 
+TEST_F(ApplicationObjectTest, RangeValuesKeepWhatTheyShowedWhenTheSheetChangesLater) {
+    const DispatchPtr sheet = NewSheet();
+    SetProperty(sheet, "Cells", {Variant(1), Variant(1)}, Variant("7"));
+    SetProperty(sheet, "Cells", {Variant(1), Variant(2)}, Variant("текст"));
+    const Variant before = ValuesUpTo(1, 3);
+    const Variant untouched = ValuesUpTo(1, 3);
+
+    // Written through a cell, through a range, and through the sheet's own Cells.
+    SetProperty(GetProperty(app, "Cells", {Variant(1), Variant(1)}).AsDispatch(), "Value",
+                Variant(8.0));
+    SetProperty(GetProperty(sheet, "Range", {Variant("B1")}).AsDispatch(), "Value", Variant("x"));
+    SetProperty(sheet, "Cells", {Variant(1), Variant(3)}, Variant(true));
+
+    for (const Variant* values : {&before, &untouched}) {
+        EXPECT_EQ(values->AsArray().At(1, 1), Variant(7.0));
+        EXPECT_EQ(values->AsArray().At(1, 2), Variant("текст"));
+        EXPECT_TRUE(values->AsArray().At(1, 3).IsEmpty());
+    }
+    const Variant after = ValuesUpTo(1, 3);
+    EXPECT_EQ(after.AsArray().At(1, 1), Variant(8.0));
+    EXPECT_EQ(after.AsArray().At(1, 2), Variant("x"));
+    EXPECT_EQ(after.AsArray().At(1, 3), Variant(true));
+}
+
 TEST_F(ApplicationObjectTest, LastCellOfAnEmptySheetIsA1AndGrowsWithWrites) {
     const DispatchPtr sheet = NewSheet();
     EXPECT_EQ(LastCellOf(sheet), (std::pair{1, 1}));

@@ -3,20 +3,15 @@
 
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 
+#include "platform/spreadsheet/formats/read_error.h"
 #include "platform/spreadsheet/workbook.h"
 
 namespace spreadsheet {
 
-// A file that is not a workbook this reader understands; the text says why, in Russian.
-class WorkbookReadError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// Every worksheet with its cells: numbers, shared and inline texts, booleans, the kept results
-// of formulas. Throws WorkbookReadError.
+// Every worksheet by name; the cells of the first one (numbers, shared and inline texts,
+// booleans, the kept results of formulas) at once, those of the others when first asked for.
+// Throws WorkbookReadError, and so does the reading of a later sheet.
 std::shared_ptr<Workbook> ReadOfficeOpenXml(const std::filesystem::path& file);
 
 }  // namespace spreadsheet

@@ -1,0 +1,176 @@
+// Loading tables of 5, 50 and 2000 bases through the workbook routine and the in-process
+// spreadsheet application, beside the same file read by liborcus alone (through its import
+// interfaces into a plain array), and the peak memory of a process that loads the full table.
+// Compare CPU times in one run, alternated:
+//   workbook_load_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <orcus/orcus_xlsx.hpp>
+#include <orcus/spreadsheet/import_interface.hpp>
+#include <string>
+#include <vector>
+
+#include "full_table.h"
+#include "peak_memory.h"
+#include "workbook/load_grid_from_workbook.h"
+#include "workbook/save_grid_to_workbook.h"
+
+namespace {
+
+using bench::BenchFolder;
+using bench::StartApplication;
+using bench::TableOfSize;
+
+// A workbook of the table of this size saved by the program.
+const std::string& SavedTable(int size) {
+    static std::map<int, std::string> files;
+    auto [found, added] = files.try_emplace(size);
+    if (added) {
+        StartApplication();
+        found->second = (BenchFolder() / ("table" + std::to_string(size) + ".xlsx")).string();
+        if (!SaveGridToWorkbook(const_cast<vcl::StringGridStore&>(TableOfSize(size)),
+                                found->second)) {
+            std::abort();
+        }
+    }
+    return found->second;
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(6)->Arg(51)->Arg(bench::kSize)->Unit(benchmark::kMillisecond);
+}
+
+void BM_LoadProgram(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const std::string& path = SavedTable(size);
+    for (auto _ : state) {
+        vcl::StringGridStore grid;
+        if (!LoadGridFromWorkbook(grid, path)) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(grid.Cells(size - 1, size - 1));
+    }
+}
+BENCHMARK(BM_LoadProgram)->Apply(Sizes);
+
+namespace iface = orcus::spreadsheet::iface;
+using orcus::spreadsheet::col_t;
+using orcus::spreadsheet::row_t;
+
+// The least a reader through liborcus's import interfaces does: every value into a plain array.
+class ValuesSheet final : public iface::import_sheet {
+  public:
+    explicit ValuesSheet(int size)
+        : size_(size), values(static_cast<size_t>(size) * static_cast<size_t>(size)) {}
+    int size_;
+    std::vector<double> values;
+
+    void set_auto(row_t, col_t, std::string_view) override {}
+    void set_string(row_t, col_t, orcus::spreadsheet::string_id_t) override {}
+    void set_value(row_t row, col_t col, double value) override {
+        if (row < size_ && col < size_) {
+            values[static_cast<size_t>(row) * static_cast<size_t>(size_) +
+                   static_cast<size_t>(col)] = value;
+        }
+    }
+    void set_bool(row_t, col_t, bool) override {}
+    void set_date_time(row_t, col_t, int, int, int, int, int, double) override {}
+    void set_format(row_t, col_t, size_t) override {}
+    void set_format(row_t, col_t, row_t, col_t, size_t) override {}
+    void fill_down_cells(row_t, col_t, row_t) override {}
+    orcus::spreadsheet::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
+};
+
+class A1Resolver final : public iface::import_reference_resolver {
+  public:
+    orcus::spreadsheet::src_address_t resolve_address(std::string_view address) override {
+        orcus::spreadsheet::src_address_t result{0, 0, 0};
+        size_t i = 0;
+        int col = 0;
+        for (; i < address.size() && address[i] >= 'A' && address[i] <= 'Z'; ++i) {
+            col = col * 26 + (address[i] - 'A' + 1);
+        }
+        int row = 0;
+        for (; i < address.size(); ++i) row = row * 10 + (address[i] - '0');
+        result.row = row - 1;
+        result.column = col - 1;
+        return result;
+    }
+    orcus::spreadsheet::src_range_t resolve_range(std::string_view range) override {
+        const auto a = resolve_address(range.substr(0, range.find(':')));
+        return {a, a};
+    }
+};
+
+class ValuesFactory final : public iface::import_factory {
+  public:
+    explicit ValuesFactory(int size) : sheet(size) {}
+    ValuesSheet sheet;
+    A1Resolver resolver;
+    iface::import_reference_resolver* get_reference_resolver(
+        orcus::spreadsheet::formula_ref_context_t) override {
+        return &resolver;
+    }
+    iface::import_sheet* append_sheet(orcus::spreadsheet::sheet_t index,
+                                      std::string_view) override {
+        return index == 0 ? &sheet : nullptr;
+    }
+    iface::import_sheet* get_sheet(std::string_view) override { return &sheet; }
+    iface::import_sheet* get_sheet(orcus::spreadsheet::sheet_t index) override {
+        return index == 0 ? &sheet : nullptr;
+    }
+    void finalize() override {}
+};
+
+void BM_LoadLibraryAlone(benchmark::State& state) {
+    const int size = static_cast<int>(state.range(0));
+    const std::string& path = SavedTable(size);
+    for (auto _ : state) {
+        ValuesFactory factory(size);
+        orcus::orcus_xlsx reader(&factory);
+        reader.read_file(path);
+        benchmark::DoNotOptimize(factory.sheet.values.back());
+    }
+}
+BENCHMARK(BM_LoadLibraryAlone)->Apply(Sizes);
+
+// The peak of a process that does nothing but load the full table, so nothing else counts in it.
+void BM_LoadPeakMemory(benchmark::State& state) {
+    const std::string& path = SavedTable(bench::kSize);
+    double peak = 0;
+    for (auto _ : state) {
+        const std::string command =
+            "/proc/" + std::to_string(getpid()) + "/exe --load-peak " + path;
+        FILE* child = popen(command.c_str(), "r");
+        if (child == nullptr || std::fscanf(child, "%lf", &peak) != 1) {
+            state.SkipWithError("the loading process gave no figure");
+        }
+        if (child != nullptr) pclose(child);
+    }
+    state.counters["peak_MiB"] = peak;
+}
+BENCHMARK(BM_LoadPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+int LoadAndReportPeak(const char* path) {
+    StartApplication();
+    vcl::StringGridStore grid;
+    if (!LoadGridFromWorkbook(grid, path)) return 1;
+    std::printf("%.1f\n", bench::PeakResidentMiB());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--load-peak") return LoadAndReportPeak(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(BenchFolder(), ignored);
+    return 0;
+}
