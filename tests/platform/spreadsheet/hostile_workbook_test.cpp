@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/automation/hresult.h"
@@ -218,12 +220,14 @@ TEST(HostileWorkbookTest, WhatIsNotARegularFileIsRefusedWithoutOpeningIt) {
     TemporaryFolder folder;
     const auto fifo = folder.Path() / "MyExcelFile.xls";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const auto& path : {fifo, folder.Path()}) {
+    const std::pair<std::filesystem::path, std::string> cases[] = {
+        {fifo, "это не обычный файл"}, {folder.Path(), "это папка, а не файл"}};
+    for (const auto& [path, reason] : cases) {
         try {
             ReadWorkbookFile(path);
             ADD_FAILURE() << "read " << path;
         } catch (const automation::EOleException& failure) {
-            EXPECT_NE(std::string(failure.what()).find("это не обычный файл"), std::string::npos)
+            EXPECT_NE(std::string(failure.what()).find(reason), std::string::npos)
                 << failure.what();
         }
     }

@@ -80,7 +80,8 @@ TEST(OoxmlWriterTest, NumbersComeBackExactlyAndSheetNamesAsGiven) {
     }
     first.SetBoolean(1, 1, true);
     first.SetBoolean(2, 1, false);
-    book.AddSheet("Второй").SetNumber(kMaxRows, kMaxColumns, 7);
+    // The far corner of the largest sheet the reader takes.
+    book.AddSheet("Второй").SetNumber(2001, 2001, 7);
     WriteWorkbookFile(book, folder.Path() / "book.xlsx");
 
     const auto read = ReadWorkbookFile(folder.Path() / "book.xlsx");
@@ -96,7 +97,7 @@ TEST(OoxmlWriterTest, NumbersComeBackExactlyAndSheetNamesAsGiven) {
     EXPECT_TRUE(back.Get(1, 1).boolean);
     EXPECT_FALSE(back.Get(2, 1).boolean);
     EXPECT_EQ(read->SheetAt(1)->Name(), "Второй");
-    EXPECT_EQ(read->SheetAt(1)->Get(kMaxRows, kMaxColumns).number, 7);
+    EXPECT_EQ(read->SheetAt(1)->Get(2001, 2001).number, 7);
 }
 
 struct LengthCase {

@@ -275,8 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return param.param.name; });
 
 // The same cells saved in each format (tests/data/make_values.py) read as the same texts: the
-// value the application hands out for each cell converts to the same text. values.ods joins the
-// list with the reader that takes each cell's stored value.
+// value the application hands out for each cell converts to the same text.
 class SameTextTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(SameTextTest, EveryFormatGivesTheSameTexts) {
@@ -294,7 +293,8 @@ TEST_P(SameTextTest, EveryFormatGivesTheSameTexts) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, SameTextTest, testing::Values("values.xlsx", "values.xls"),
+INSTANTIATE_TEST_SUITE_P(Formats, SameTextTest,
+                         testing::Values("values.xlsx", "values.ods", "values.xls"),
                          [](const auto& param) {
                              return param.param.substr(param.param.find('.') + 1);
                          });

@@ -99,7 +99,7 @@ TEST(IsolatedWorkbookSourceTest, SheetBeyondTheLargestTableIsRefusedWithItsSize)
         int row;
         int column;
         const char* size;
-    } cases[] = {{2002, 3, "2002 строк × 3 столбцов"}, {2, 2002, "2 строк × 2002 столбцов"}};
+    } cases[] = {{2002, 3, "в строке 2002, столбце 3"}, {2, 2002, "в строке 2, столбце 2002"}};
     for (const auto& c : cases) {
         const auto file = folder.Path() / "large.xlsx";
         Workbook book("b");
