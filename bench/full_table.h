@@ -57,4 +57,15 @@ inline void StartApplication() {
     benchmark::DoNotOptimize(started);
 }
 
+// The benchmarks the command line asks for; the files they wrote are removed afterwards.
+inline int RunBenchmarks(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(BenchFolder(), ignored);
+    return 0;
+}
+
 }  // namespace bench

@@ -4,7 +4,6 @@
 #include <string>
 
 namespace automation {
-namespace {
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -17,6 +16,8 @@ bool SameName(std::string_view a, std::string_view b) {
     }
     return true;
 }
+
+namespace {
 
 // Calling through an unassigned reference is the caller's fault; say which member it was.
 void CheckAssigned(const DispatchPtr& object, std::string_view name) {

@@ -60,6 +60,9 @@ class Arguments {
     std::size_t count_ = 0;
 };
 
+// Whether two member names are the same one: automation matches names without regard to case.
+bool SameName(std::string_view a, std::string_view b);
+
 // An automation object. Names are matched without regard to case, as automation does.
 class Dispatch {
   public:

@@ -9,18 +9,6 @@ using automation::EOleException;
 using automation::Variant;
 using automation::VarType;
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 void ThrowUnknownName(std::string_view object, std::string_view name) {
     throw EOleException(automation::DISP_E_UNKNOWNNAME, "Неизвестное имя «" + std::string(name) +
                                                             "» у объекта " + std::string(object));

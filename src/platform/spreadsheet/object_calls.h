@@ -14,8 +14,7 @@
 
 namespace spreadsheet {
 
-// Automation matches names without regard to case.
-bool SameName(std::string_view a, std::string_view b);
+using automation::SameName;
 
 [[noreturn]] void ThrowUnknownName(std::string_view object, std::string_view name);
 // The member exists but not as this kind of call (a write to a read-only property, say).
