@@ -74,9 +74,8 @@ bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
                 for (int r = 0; r < rows; ++r) {
                     SetProperty(
                         Sheet, Cells, {Variant(r + 1), Variant(c + 1)},
-                        Variant(std::string(
-                            band[static_cast<std::size_t>(i) * static_cast<std::size_t>(rows) +
-                                 static_cast<std::size_t>(r)])));
+                        Variant(band[static_cast<std::size_t>(i) * static_cast<std::size_t>(rows) +
+                                     static_cast<std::size_t>(r)]));
                 }
             }
         }

@@ -46,12 +46,21 @@ Arguments::~Arguments() {
     for (std::size_t i = count_; i > 0; --i) Items()[i - 1].~Argument();
 }
 
-void Arguments::Append(Argument arg) {
+void* Arguments::NextSlot() {
     if (count_ == kCapacity) {
         throw EOleException(DISP_E_BADPARAMCOUNT,
                             "Неверное число параметров: больше " + std::to_string(kCapacity));
     }
-    new (storage_ + count_ * sizeof(Argument)) Argument(std::move(arg));
+    return storage_ + count_ * sizeof(Argument);
+}
+
+void Arguments::Append(Variant&& value) {
+    new (NextSlot()) Argument(std::move(value));
+    ++count_;
+}
+
+void Arguments::Append(const Argument& arg) {
+    new (NextSlot()) Argument(arg);
     ++count_;
 }
 

@@ -23,7 +23,8 @@ using DispId = std::int32_t;
 // callee reads and may write.
 class Argument {
   public:
-    Argument(Variant value) : own_(std::move(value)) {}  // NOLINT: implicit, for brace lists
+    Argument(Variant&& value) : own_(std::move(value)) {}  // NOLINT: implicit, for brace lists
+    Argument(const Variant& value) : own_(value) {}        // NOLINT
     static Argument ByRef(Variant& target) {
         Argument arg{Variant{}};
         arg.ref_ = &target;
@@ -50,11 +51,14 @@ class Arguments {
     Arguments(const Arguments&) = delete;
     Arguments& operator=(const Arguments&) = delete;
 
-    void Append(Argument arg);
+    // Each argument is made in its place: a text value is not copied on its way to the callee.
+    void Append(Variant&& value);
+    void Append(const Argument& arg);
     [[nodiscard]] std::span<Argument> Span() { return {Items(), count_}; }
 
   private:
     Argument* Items() { return reinterpret_cast<Argument*>(storage_); }
+    void* NextSlot();
 
     alignas(Argument) std::byte storage_[kCapacity * sizeof(Argument)];
     std::size_t count_ = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -28,14 +29,16 @@ class Variant {
   public:
     Variant() = default;
     Variant(bool value) : value_(value) {}  // NOLINT: implicit, as automation values convert
-    Variant(std::int16_t value) : value_(value) {}                              // NOLINT
-    Variant(std::int32_t value) : value_(value) {}                              // NOLINT
-    Variant(double value) : value_(value) {}                                    // NOLINT
-    Variant(std::string value) : value_(std::move(value)) {}                    // NOLINT
-    Variant(const char* value) : value_(std::string(value)) {}                  // NOLINT
-    Variant(DispatchPtr value) : value_(std::move(value)) {}                    // NOLINT
-    Variant(std::shared_ptr<VariantArray> value) : value_(std::move(value)) {}  // NOLINT
-    Variant(ErrorValue value) : value_(value) {}                                // NOLINT
+    Variant(std::int16_t value) : value_(value) {}              // NOLINT
+    Variant(std::int32_t value) : value_(value) {}              // NOLINT
+    Variant(double value) : value_(value) {}                    // NOLINT
+    Variant(std::string value) : value_(std::move(value)) {}    // NOLINT
+    Variant(const char* value) : value_(std::string(value)) {}  // NOLINT
+    // The text is copied straight into its place.
+    Variant(std::string_view value) : value_(std::in_place_type<std::string>, value) {}  // NOLINT
+    Variant(DispatchPtr value) : value_(std::move(value)) {}                             // NOLINT
+    Variant(std::shared_ptr<VariantArray> value) : value_(std::move(value)) {}           // NOLINT
+    Variant(ErrorValue value) : value_(value) {}                                         // NOLINT
 
     // The marker for an omitted optional argument.
     static Variant Omitted() { return ErrorValue{DISP_E_PARAMNOTFOUND}; }
