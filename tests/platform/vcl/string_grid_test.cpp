@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "qt_test_main.h"
+#include "support/qt_test_main.h"
 
 using vcl::Char;
 using vcl::GridRect;
