@@ -12,6 +12,24 @@
 // table ends with as many columns as the rectangle and two rows more. Returns true when every
 // step succeeded; any failure is thrown after the application has been quit. A rectangle larger
 // than the table can hold is refused before the table is touched.
+//
+// The by-name calls it makes, in order of first use, and what answers each in the spreadsheet
+// application (tests/workbook/workbook_call_map_test.cpp holds this table to the calls made):
+//   Visible       src/platform/spreadsheet/application_object.cpp  ApplicationObject::Invoke
+//   Workbooks     src/platform/spreadsheet/application_object.cpp  ApplicationObject::Invoke
+//   Open          src/platform/spreadsheet/workbooks_object.cpp    WorkbooksObject::Invoke
+//   Worksheets    src/platform/spreadsheet/workbook_object.cpp     WorkbookObject::Invoke
+//   Cells         src/platform/spreadsheet/worksheet_object.cpp    WorksheetObject::Invoke
+//   SpecialCells  src/platform/spreadsheet/range_object.cpp        RangeObject::Invoke
+//   Activate      src/platform/spreadsheet/range_object.cpp        RangeObject::Invoke
+//   ActiveCell    src/platform/spreadsheet/application_object.cpp  ApplicationObject::Invoke
+//   Row           src/platform/spreadsheet/range_object.cpp        RangeObject::Invoke
+//   Column        src/platform/spreadsheet/range_object.cpp        RangeObject::Invoke
+//   Cells         src/platform/spreadsheet/application_object.cpp  ApplicationObject::Invoke
+//   Item          src/platform/spreadsheet/range_object.cpp        RangeObject::Invoke
+//   Range         src/platform/spreadsheet/application_object.cpp  ApplicationObject::Invoke
+//   Value         src/platform/spreadsheet/range_object.cpp        RangeObject::Invoke
+//   Quit          src/platform/spreadsheet/application_object.cpp  ApplicationObject::Invoke
 bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileName);
 
 // The file name after its last "\" or "/": how the application names an open workbook.

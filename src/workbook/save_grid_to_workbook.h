@@ -16,6 +16,18 @@ struct WorkbookSaveFailure {
 // the workbook under FileName. Returns true exactly when the save succeeded; a failed save
 // returns false and, when Failure is given, puts why there. Any other failure is thrown after
 // the application has been quit. The table is never changed.
+//
+// The by-name calls it makes, in order of first use, and what answers each in the spreadsheet
+// application (tests/workbook/workbook_call_map_test.cpp holds this table to the calls made):
+//   Visible       src/platform/spreadsheet/application_object.cpp  ApplicationObject::Invoke
+//   Workbooks     src/platform/spreadsheet/application_object.cpp  ApplicationObject::Invoke
+//   Add           src/platform/spreadsheet/workbooks_object.cpp    WorkbooksObject::Invoke
+//   Worksheets    src/platform/spreadsheet/workbook_object.cpp     WorkbookObject::Invoke
+//   Name          src/platform/spreadsheet/worksheet_object.cpp    WorksheetObject::Invoke
+//   Cells         src/platform/spreadsheet/worksheet_object.cpp    WorksheetObject::InvokeById
+//   SaveAs        src/platform/spreadsheet/workbook_object.cpp     WorkbookObject::Invoke
+//   DisplayAlerts src/platform/spreadsheet/application_object.cpp  ApplicationObject::Invoke
+//   Quit          src/platform/spreadsheet/application_object.cpp  ApplicationObject::Invoke
 bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
                         WorkbookSaveFailure* Failure = nullptr);
 

@@ -6,7 +6,7 @@
 
 #include "app/unit1.h"
 #include "platform/vcl/application.h"
-#include "qt_test_main.h"
+#include "support/qt_test_main.h"
 
 class AccessibleTreeWindowTest : public QObject {
     Q_OBJECT

@@ -18,11 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/modal_box.h"
-#include "app/typed_input.h"
 #include "app/unit1.h"
 #include "platform/vcl/application.h"
-#include "qt_test_main.h"
+#include "support/modal_box.h"
+#include "support/qt_test_main.h"
+#include "support/typed_input.h"
 
 using testing_support::Dismiss;
 using testing_support::ModalBox;

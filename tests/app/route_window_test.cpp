@@ -4,10 +4,10 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/modal_box.h"
 #include "app/unit1.h"
 #include "platform/vcl/application.h"
-#include "qt_test_main.h"
+#include "support/modal_box.h"
+#include "support/qt_test_main.h"
 
 using testing_support::Dismiss;
 using testing_support::ModalBoxWatcher;

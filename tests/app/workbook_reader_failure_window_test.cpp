@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/modal_box.h"
 #include "app/unit1.h"
 #include "platform/automation/com.h"
 #include "platform/spreadsheet/formats/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/events.h"
-#include "qt_test_main.h"
+#include "support/modal_box.h"
+#include "support/qt_test_main.h"
 
 using testing_support::ModalBoxWatcher;
 

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <tuple>
 
-#include "app/modal_box.h"
 #include "app/unit1.h"
 #include "platform/automation/com.h"
 #include "platform/spreadsheet/formats/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/application.h"
-#include "qt_test_main.h"
+#include "support/modal_box.h"
+#include "support/qt_test_main.h"
 #include "table/table_setup.h"
 #include "workbook/save_grid_to_workbook.h"
 

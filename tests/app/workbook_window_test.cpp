@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "app/modal_box.h"
 #include "app/unit1.h"
 #include "platform/automation/com.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/events.h"
-#include "qt_test_main.h"
-#include "workbook/recording_application.h"
+#include "support/modal_box.h"
+#include "support/qt_test_main.h"
+#include "support/recording_application.h"
 
 using automation::Variant;
 using testing_support::ModalBox;

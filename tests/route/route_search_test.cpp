@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "case_names.h"
 #include "platform/vcl/string_grid_store.h"
 #include "platform/vcl/vcl_exception.h"
+#include "support/case_names.h"
 #include "table/table_setup.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "case_names.h"
+#include "support/case_names.h"
 #include "table/base_count.h"
 
 namespace {

@@ -13,17 +13,18 @@
 #include "platform/automation/com.h"
 #include "platform/spreadsheet/formats/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
-#include "platform/spreadsheet/temporary_folder.h"
 #include "platform/vcl/string_grid_store.h"
 #include "route/route_search.h"
+#include "support/fixtures.h"
+#include "support/temporary_folder.h"
 #include "table/table_setup.h"
 #include "workbook/load_grid_from_workbook.h"
 #include "workbook/save_grid_to_workbook.h"
 
 namespace {
 
-using spreadsheet_test::FixturesFolder;
-using spreadsheet_test::TemporaryFolder;
+using testing_support::FixturesFolder;
+using testing_support::TemporaryFolder;
 
 // A 5 x 5 table as the set-up leaves it for four bases, with lengths typed in, one with a
 // leading zero that must come back as typed.

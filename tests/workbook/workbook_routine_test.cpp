@@ -6,21 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "case_names.h"
 #include "platform/automation/com.h"
 #include "platform/vcl/string_grid_store.h"
 #include "platform/vcl/vcl_exception.h"
+#include "support/case_names.h"
+#include "support/gtest_printers.h"
+#include "support/recording_application.h"
 #include "table/table_setup.h"
 #include "workbook/load_grid_from_workbook.h"
-#include "workbook/recording_application.h"
 #include "workbook/save_grid_to_workbook.h"
-
-namespace automation {
-// A variant in a failure message: its text, not its bytes.
-static void PrintTo(const Variant& value, std::ostream* out) {
-    *out << '"' << value.ToText() << '"';
-}
-}  // namespace automation
 
 namespace {
 
@@ -83,7 +77,7 @@ std::vector<std::string> ExpectedSaveCalls(const vcl::StringGridStore& grid) {
     std::vector<std::string> calls = {
         "put App.Visible(Bool False)",      "get App.Workbooks()",
         "call Workbooks.Add(Int16 -4167)",  "get App.Workbooks(Int32 1)",
-        "get Workbook.WorkSheets(Int32 1)", "put Sheet.Name(String \"My Sheet Name\")",
+        "get Workbook.Worksheets(Int32 1)", "put Sheet.Name(String \"My Sheet Name\")",
     };
     for (int c = 0; c < grid.ColCount(); ++c) {
         for (int r = 0; r < grid.RowCount(); ++r) {
@@ -207,7 +201,7 @@ TEST_F(WorkbookRoutineTest, loadTalksToTheApplicationInTheDesignedOrder) {
         "get App.Workbooks()",
         "call Workbooks.Open(&String \"C:\\MyExcelFile.xls\")",
         "get App.Workbooks(String \"MyExcelFile.xls\")",
-        "get Workbook.WorkSheets(Int32 1)",
+        "get Workbook.Worksheets(Int32 1)",
         "get Sheet.Cells()",
         "call Sheet.Cells.SpecialCells(Int32 11, &Error 0x80020004)",
         "call LastCell.Activate()",

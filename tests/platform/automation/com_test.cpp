@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "support/gtest_printers.h"
+
 namespace automation {
 namespace {
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/gtest_printers.h"
+
 namespace automation {
 namespace {
 

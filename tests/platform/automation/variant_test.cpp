@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/automation/hresult.h"
+#include "support/gtest_printers.h"
 
 namespace automation {
 namespace {

@@ -9,7 +9,9 @@
 #include "platform/spreadsheet/formats/in_process_workbook_source.h"
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
-#include "platform/spreadsheet/temporary_folder.h"
+#include "support/fixtures.h"
+#include "support/gtest_printers.h"
+#include "support/temporary_folder.h"
 
 namespace spreadsheet {
 namespace {
@@ -22,8 +24,8 @@ using automation::GetProperty;
 using automation::SetProperty;
 using automation::Variant;
 using automation::VarType;
-using spreadsheet_test::FixturesFolder;
-using spreadsheet_test::TemporaryFolder;
+using testing_support::FixturesFolder;
+using testing_support::TemporaryFolder;
 
 class ApplicationObjectTest : public testing::Test {
   protected:
@@ -42,7 +44,7 @@ class ApplicationObjectTest : public testing::Test {
     DispatchPtr NewSheet() {
         CallMethod(GetProperty(app, "Workbooks").AsDispatch(), "Add",
                    {Variant(std::int16_t{-4167})});
-        return GetProperty(GetProperty(app, "Workbooks", {Variant(1)}).AsDispatch(), "WorkSheets",
+        return GetProperty(GetProperty(app, "Workbooks", {Variant(1)}).AsDispatch(), "Worksheets",
                            {Variant(1)})
             .AsDispatch();
     }
@@ -109,7 +111,7 @@ TEST_F(ApplicationObjectTest, SaveSequenceWritesANamedSheetThatLoadsBack) {
     Open(file);
     const DispatchPtr loaded =
         GetProperty(GetProperty(app, "Workbooks", {Variant("myexcelfile.XLS")}).AsDispatch(),
-                    "WorkSheets", {Variant(1)})
+                    "Worksheets", {Variant(1)})
             .AsDispatch();
     EXPECT_EQ(Text(GetProperty(loaded, "Name")), "My Sheet Name");
     const auto [rows, cols] = LastCellOf(loaded);

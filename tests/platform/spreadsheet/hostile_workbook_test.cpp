@@ -12,16 +12,18 @@
 
 #include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
-#include "platform/spreadsheet/temporary_folder.h"
 #include "platform/spreadsheet/zip_builder.h"
+#include "support/file_bytes.h"
+#include "support/gtest_printers.h"
+#include "support/temporary_folder.h"
 
 namespace spreadsheet {
 namespace {
 
 using spreadsheet_test::BuildZip;
-using spreadsheet_test::TemporaryFolder;
-using spreadsheet_test::WriteBytes;
 using spreadsheet_test::ZipPart;
+using testing_support::TemporaryFolder;
+using testing_support::WriteBytes;
 
 constexpr const char* kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kDocNs =

@@ -5,13 +5,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/spreadsheet/temporary_folder.h"
+#include "support/file_bytes.h"
+#include "support/gtest_printers.h"
+#include "support/temporary_folder.h"
 
 namespace spreadsheet {
 namespace {
 
-using spreadsheet_test::TemporaryFolder;
-using spreadsheet_test::WriteBytes;
+using testing_support::TemporaryFolder;
+using testing_support::WriteBytes;
 
 // Packs the parts of a workbook as other writers store them: part paths in the relationships
 // absolute, shared texts in runs, inline texts, a formula's kept result, booleans, dates by

@@ -13,12 +13,13 @@
 #include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/workbook_file_writer.h"
-#include "platform/spreadsheet/temporary_folder.h"
+#include "support/gtest_printers.h"
+#include "support/temporary_folder.h"
 
 namespace spreadsheet {
 namespace {
 
-using spreadsheet_test::TemporaryFolder;
+using testing_support::TemporaryFolder;
 
 struct TextCase {
     std::string name;

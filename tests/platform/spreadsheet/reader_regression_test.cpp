@@ -6,12 +6,12 @@
 
 #include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
-#include "platform/spreadsheet/temporary_folder.h"
+#include "support/fixtures.h"
 
 namespace spreadsheet {
 namespace {
 
-using spreadsheet_test::FixturesFolder;
+using testing_support::FixturesFolder;
 
 class ReaderRegressionTest : public testing::TestWithParam<const char*> {};
 

@@ -19,14 +19,15 @@
 #include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/workbook_file_writer.h"
-#include "platform/spreadsheet/temporary_folder.h"
+#include "support/file_bytes.h"
+#include "support/temporary_folder.h"
 
 namespace spreadsheet {
 namespace {
 
-using spreadsheet_test::FileBytes;
-using spreadsheet_test::TemporaryFolder;
-using spreadsheet_test::WriteBytes;
+using testing_support::FileBytes;
+using testing_support::TemporaryFolder;
+using testing_support::WriteBytes;
 
 const std::string kEarlier = "the earlier workbook";
 

@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "case_names.h"
+#include "support/case_names.h"
+#include "support/gtest_printers.h"
 
 namespace spreadsheet {
 namespace {

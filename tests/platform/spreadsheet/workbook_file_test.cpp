@@ -10,15 +10,18 @@
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/workbook_file_writer.h"
 #include "platform/spreadsheet/object_calls.h"
-#include "platform/spreadsheet/temporary_folder.h"
+#include "support/file_bytes.h"
+#include "support/fixtures.h"
+#include "support/gtest_printers.h"
+#include "support/temporary_folder.h"
 
 namespace spreadsheet {
 namespace {
 
-using spreadsheet_test::FileBytes;
-using spreadsheet_test::FixturesFolder;
-using spreadsheet_test::TemporaryFolder;
-using spreadsheet_test::WriteBytes;
+using testing_support::FileBytes;
+using testing_support::FixturesFolder;
+using testing_support::TemporaryFolder;
+using testing_support::WriteBytes;
 
 std::string FailureOf(const std::function<void()>& action) {
     try {

@@ -8,12 +8,16 @@
 #include "platform/spreadsheet/binary_workbook_builder.h"
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/object_calls.h"
-#include "platform/spreadsheet/temporary_folder.h"
+#include "support/file_bytes.h"
+#include "support/gtest_printers.h"
+#include "support/temporary_folder.h"
 
 namespace spreadsheet {
 namespace {
 
 using namespace spreadsheet_test;  // NOLINT: the record builders
+using testing_support::TemporaryFolder;
+using testing_support::WriteBytes;
 
 // The text a cell loads into the table as.
 std::string CellText(const CellValue& value) { return ToVariant(value).ToText(); }

@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "platform/spreadsheet/formats/read_error.h"
-#include "platform/spreadsheet/temporary_folder.h"
 #include "platform/spreadsheet/zip_builder.h"
+#include "support/file_bytes.h"
+#include "support/temporary_folder.h"
 
 namespace spreadsheet {
 namespace {
 
 using spreadsheet_test::BuildZip;
-using spreadsheet_test::TemporaryFolder;
-using spreadsheet_test::WriteBytes;
 using spreadsheet_test::ZipPart;
+using testing_support::TemporaryFolder;
+using testing_support::WriteBytes;
 
 std::string ErrorOf(const std::function<void()>& action) {
     try {

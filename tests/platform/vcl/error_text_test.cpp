@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "case_names.h"
+#include "support/case_names.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/vcl/string_grid.h"
-#include "qt_test_main.h"
+#include "support/qt_test_main.h"
 
 using vcl::TStringGrid;
 

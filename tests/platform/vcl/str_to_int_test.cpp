@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "case_names.h"
 #include "platform/vcl/vcl_exception.h"
+#include "support/case_names.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "case_names.h"
 #include "platform/vcl/vcl_exception.h"
+#include "support/case_names.h"
 
 namespace {
 

@@ -15,7 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "qt_test_main.h"
+#include "support/qt_test_main.h"
+#include "table/key_rules.h"
 
 using vcl::Char;
 using vcl::GridRect;
@@ -25,21 +26,15 @@ namespace {
 
 enum class Handler { PassAll, DigitsAndEnterMovesRight, LettersBecomeOne };
 
-// Key hooks a program might install. The second is the table's own rule: digits and Backspace
-// pass, Enter moves one column right, everything else (control characters included) is dropped.
+// Key hooks a program might install. The second is the table's own rule, installed as the
+// window installs it: digits and Backspace pass, Enter moves one column right, everything else
+// (control characters included) is dropped.
 vcl::TKeyPressEvent MakeHandler(Handler kind, TStringGrid* grid) {
     switch (kind) {
         case Handler::PassAll:
             return [](vcl::TObject*, Char&) {};
         case Handler::DigitsAndEnterMovesRight:
-            return [grid](vcl::TObject*, Char& key) {
-                if (key == vcl::kBackspace || (key >= u'0' && key <= u'9')) return;
-                if (key == vcl::kEnter) {
-                    if (grid->Col() < grid->ColCount() - 1) grid->SetCol(grid->Col() + 1);
-                    return;
-                }
-                key = 0;
-            };
+            return [grid](vcl::TObject*, Char& key) { table::GridKeyPress(grid->Store(), key); };
         case Handler::LettersBecomeOne:
             return [](vcl::TObject*, Char& key) {
                 if (key >= u'a' && key <= u'z') key = u'1';

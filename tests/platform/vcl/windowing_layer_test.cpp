@@ -7,15 +7,15 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "app/modal_box.h"
-#include "app/typed_input.h"
 #include "platform/vcl/application.h"
 #include "platform/vcl/busy_cursor.h"
 #include "platform/vcl/button.h"
 #include "platform/vcl/edit.h"
 #include "platform/vcl/form.h"
 #include "platform/vcl/message_boxes.h"
-#include "qt_test_main.h"
+#include "support/modal_box.h"
+#include "support/qt_test_main.h"
+#include "support/typed_input.h"
 
 using testing_support::Commit;
 using testing_support::Compose;

@@ -232,7 +232,8 @@ class SharedTexts {
     std::vector<std::uint32_t> inTable_;
 };
 
-// "B7" -> row 7, column 2 (the row part may be missing when only a column is wanted).
+// "B7" -> row 7, column 2. Both parts are needed ("B" alone is refused), each within the
+// sheet's limits.
 bool ParseCellReference(std::string_view reference, int& row, int& column) {
     std::size_t i = 0;
     long long c = 0;

@@ -71,7 +71,11 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::stri
 }  // namespace
 
 std::string ReplacingFile::TemporaryPrefix(const std::filesystem::path& target) {
-    return "." + target.filename().string() + std::string(kTemporaryMark);
+    // Step by step: GCC 12 at -O3 takes "." + name + mark for an overlapping copy (-Wrestrict).
+    std::string prefix = ".";
+    prefix += target.filename().string();
+    prefix += kTemporaryMark;
+    return prefix;
 }
 
 ReplacingFile::ReplacingFile(const std::filesystem::path& target, const FileCalls& calls)

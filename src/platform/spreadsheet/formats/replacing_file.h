@@ -44,7 +44,7 @@ class ReplacingFile {
     // file's permission bits and owner.
     void Commit();
 
-    // The name a save's temporary file has while it is named, for the file at target.
+    // How the name of a save's temporary file for target begins, while the file has a name.
     static std::string TemporaryPrefix(const std::filesystem::path& target);
 
   private:

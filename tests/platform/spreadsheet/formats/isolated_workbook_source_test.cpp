@@ -22,7 +22,9 @@
 #include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
 #include "platform/spreadsheet/formats/sheet_checks.h"
 #include "platform/spreadsheet/formats/workbook_file_writer.h"
-#include "platform/spreadsheet/temporary_folder.h"
+#include "support/file_bytes.h"
+#include "support/fixtures.h"
+#include "support/temporary_folder.h"
 
 namespace spreadsheet {
 namespace {
@@ -30,9 +32,9 @@ namespace {
 using namespace std::chrono_literals;
 using spreadsheet_test::ExpectSameCells;
 using spreadsheet_test::FailureOf;
-using spreadsheet_test::FixturesFolder;
-using spreadsheet_test::TemporaryFolder;
-using spreadsheet_test::WriteBytes;
+using testing_support::FixturesFolder;
+using testing_support::TemporaryFolder;
+using testing_support::WriteBytes;
 
 class RealFileTest : public testing::TestWithParam<const char*> {};
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/spreadsheet/formats/sheet_checks.h"
+#include "support/gtest_printers.h"
 
 namespace spreadsheet {
 namespace {

@@ -1,6 +1,5 @@
-#include "workbook/recording_application.h"
+#include "support/recording_application.h"
 
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <span>
@@ -8,6 +7,7 @@
 #include <utility>
 
 #include "platform/automation/com.h"
+#include "support/variant_text.h"
 
 namespace workbook_test {
 namespace {
@@ -17,34 +17,6 @@ using automation::DispatchPtr;
 using automation::EOleException;
 using automation::InvokeKind;
 using automation::Variant;
-using automation::VarType;
-
-std::string Describe(const Variant& value) {
-    switch (value.Type()) {
-        case VarType::Empty:
-            return "Empty";
-        case VarType::Bool:
-            return value.AsBool() ? "Bool True" : "Bool False";
-        case VarType::Int16:
-            return "Int16 " + value.ToText();
-        case VarType::Int32:
-            return "Int32 " + value.ToText();
-        case VarType::Double:
-            return "Double " + value.ToText();
-        case VarType::String:
-            return "String \"" + value.AsString() + "\"";
-        case VarType::Dispatch:
-            return "Dispatch";
-        case VarType::Array:
-            return "Array";
-        case VarType::Error: {
-            char code[16];
-            std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(value.AsError().code));
-            return std::string("Error 0x") + code;
-        }
-    }
-    return "?";
-}
 
 const char* KindWord(InvokeKind kind) {
     switch (kind) {
@@ -85,7 +57,7 @@ class StandIn : public automation::Dispatch {
         for (std::size_t i = 0; i < args.size(); ++i) {
             if (i > 0) line += ", ";
             if (args[i].IsByRef()) line += "&";
-            line += Describe(args[i].Value());
+            line += testing_support::DescribeVariant(args[i].Value());
         }
         line += ")";
         recording_->calls.push_back(line);
@@ -130,7 +102,7 @@ DispatchPtr MakeSheet(const std::shared_ptr<Recording>& recording) {
 
 DispatchPtr MakeWorkbook(const std::shared_ptr<Recording>& recording) {
     auto book = std::make_shared<StandIn>(recording, "Workbook");
-    book->On("WorkSheets",
+    book->On("Worksheets",
              [recording](std::span<Argument>) -> Variant { return MakeSheet(recording); });
     book->On("SaveAs", Nothing);
     return book;

@@ -1,15 +1,15 @@
 // A fresh folder for a test's files, removed with everything in it afterwards.
 #pragma once
 
+#include <stdlib.h>
+
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
-namespace spreadsheet_test {
+namespace testing_support {
 
 class TemporaryFolder {
   public:
@@ -41,27 +41,4 @@ class TemporaryFolder {
     std::filesystem::path path_;
 };
 
-inline std::string FileBytes(const std::filesystem::path& file) {
-    std::string bytes;
-    if (FILE* in = std::fopen(file.c_str(), "rb")) {
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-            bytes.append(buffer, got);
-        }
-        std::fclose(in);
-    }
-    return bytes;
-}
-
-inline void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-// The folder of the workbook fixtures made by other spreadsheet programs.
-inline std::filesystem::path FixturesFolder() {
-    const char* folder = std::getenv("ROUTEFINDER_FIXTURES");
-    if (folder != nullptr && *folder != '\0') return folder;
-    return ROUTEFINDER_FIXTURES_DEFAULT;
-}
-
-}  // namespace spreadsheet_test
+}  // namespace testing_support

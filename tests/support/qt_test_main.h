@@ -1,9 +1,12 @@
 // main() for the QtTest executables: real widgets on the offscreen platform, unless the
-// environment has chosen another platform.
+// environment has chosen another platform. Brings the printers, so a failed QCOMPARE of standard
+// strings shows their text.
 #pragma once
 
 #include <QApplication>
 #include <QtTest>
+
+#include "support/qt_printers.h"
 
 #define ROUTEFINDER_QTEST_MAIN(TestClass)                   \
     int main(int argc, char** argv) {                       \
