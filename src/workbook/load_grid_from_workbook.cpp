@@ -48,7 +48,7 @@ bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileNam
         Sheet = GetProperty(
                     GetProperty(App, "Workbooks", {Variant(std::string(WorkbookNameOf(FileName)))})
                         .AsDispatch(),
-                    "Worksheets", {Variant(1)})
+                    "WorkSheets", {Variant(1)})
                     .AsDispatch();
         Variant omitted = Variant::Omitted();
         CallMethod(CallMethod(GetProperty(Sheet, "Cells").AsDispatch(), "SpecialCells",

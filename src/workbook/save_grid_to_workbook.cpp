@@ -49,7 +49,7 @@ bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
         SetProperty(App, "Visible", Variant(false));
         CallMethod(GetProperty(App, "Workbooks").AsDispatch(), "Add",
                    {Variant(kWorksheetTemplate)});
-        Sheet = GetProperty(GetProperty(App, "Workbooks", {Variant(1)}).AsDispatch(), "Worksheets",
+        Sheet = GetProperty(GetProperty(App, "Workbooks", {Variant(1)}).AsDispatch(), "WorkSheets",
                             {Variant(1)})
                     .AsDispatch();
         SetProperty(Sheet, "Name", Variant("My Sheet Name"));

@@ -22,7 +22,7 @@ struct WorkbookSaveFailure {
 //   Visible       src/platform/spreadsheet/application_object.cpp  ApplicationObject::Invoke
 //   Workbooks     src/platform/spreadsheet/application_object.cpp  ApplicationObject::Invoke
 //   Add           src/platform/spreadsheet/workbooks_object.cpp    WorkbooksObject::Invoke
-//   Worksheets    src/platform/spreadsheet/workbook_object.cpp     WorkbookObject::Invoke
+//   WorkSheets    src/platform/spreadsheet/workbook_object.cpp     WorkbookObject::Invoke
 //   Name          src/platform/spreadsheet/worksheet_object.cpp    WorksheetObject::Invoke
 //   Cells         src/platform/spreadsheet/worksheet_object.cpp    WorksheetObject::InvokeById
 //   SaveAs        src/platform/spreadsheet/workbook_object.cpp     WorkbookObject::Invoke

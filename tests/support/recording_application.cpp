@@ -102,7 +102,7 @@ DispatchPtr MakeSheet(const std::shared_ptr<Recording>& recording) {
 
 DispatchPtr MakeWorkbook(const std::shared_ptr<Recording>& recording) {
     auto book = std::make_shared<StandIn>(recording, "Workbook");
-    book->On("Worksheets",
+    book->On("WorkSheets",
              [recording](std::span<Argument>) -> Variant { return MakeSheet(recording); });
     book->On("SaveAs", Nothing);
     return book;

@@ -77,7 +77,7 @@ std::vector<std::string> ExpectedSaveCalls(const vcl::StringGridStore& grid) {
     std::vector<std::string> calls = {
         "put App.Visible(Bool False)",      "get App.Workbooks()",
         "call Workbooks.Add(Int16 -4167)",  "get App.Workbooks(Int32 1)",
-        "get Workbook.Worksheets(Int32 1)", "put Sheet.Name(String \"My Sheet Name\")",
+        "get Workbook.WorkSheets(Int32 1)", "put Sheet.Name(String \"My Sheet Name\")",
     };
     for (int c = 0; c < grid.ColCount(); ++c) {
         for (int r = 0; r < grid.RowCount(); ++r) {
@@ -201,7 +201,7 @@ TEST_F(WorkbookRoutineTest, loadTalksToTheApplicationInTheDesignedOrder) {
         "get App.Workbooks()",
         "call Workbooks.Open(&String \"C:\\MyExcelFile.xls\")",
         "get App.Workbooks(String \"MyExcelFile.xls\")",
-        "get Workbook.Worksheets(Int32 1)",
+        "get Workbook.WorkSheets(Int32 1)",
         "get Sheet.Cells()",
         "call Sheet.Cells.SpecialCells(Int32 11, &Error 0x80020004)",
         "call LastCell.Activate()",

@@ -17,7 +17,7 @@ WorkbookObject::WorkbookObject(std::shared_ptr<ApplicationState> app,
 
 Variant WorkbookObject::Invoke(std::string_view name, InvokeKind kind, std::span<Argument> args) {
     const std::size_t count = GivenCount(args);
-    if (SameName(name, "Worksheets")) {
+    if (SameName(name, "WorkSheets")) {
         if (!IsGet(kind)) ThrowWrongCall("Workbook", name);
         ExpectCount(count, 0, 1, name);
         if (count == 0) return NewObject<WorksheetsObject>(app_, book_);

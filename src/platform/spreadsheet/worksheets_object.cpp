@@ -41,16 +41,16 @@ DispatchPtr WorksheetsObject::Item(const std::shared_ptr<ApplicationState>& app,
 
 Variant WorksheetsObject::Invoke(std::string_view name, InvokeKind kind, std::span<Argument> args) {
     if (SameName(name, "Item")) {
-        if (!IsGet(kind)) ThrowWrongCall("Worksheets", name);
+        if (!IsGet(kind)) ThrowWrongCall("WorkSheets", name);
         ExpectCount(GivenCount(args), 1, 1, name);
         return Item(app_, book_, args[0].Value());
     }
     if (SameName(name, "Count")) {
-        if (!IsGet(kind)) ThrowWrongCall("Worksheets", name);
+        if (!IsGet(kind)) ThrowWrongCall("WorkSheets", name);
         ExpectCount(GivenCount(args), 0, 0, name);
         return book_->SheetCount();
     }
-    ThrowUnknownName("Worksheets", name);
+    ThrowUnknownName("WorkSheets", name);
 }
 
 }  // namespace spreadsheet

@@ -44,7 +44,7 @@ class ApplicationObjectTest : public testing::Test {
     DispatchPtr NewSheet() {
         CallMethod(GetProperty(app, "Workbooks").AsDispatch(), "Add",
                    {Variant(std::int16_t{-4167})});
-        return GetProperty(GetProperty(app, "Workbooks", {Variant(1)}).AsDispatch(), "Worksheets",
+        return GetProperty(GetProperty(app, "Workbooks", {Variant(1)}).AsDispatch(), "WorkSheets",
                            {Variant(1)})
             .AsDispatch();
     }
@@ -111,7 +111,7 @@ TEST_F(ApplicationObjectTest, SaveSequenceWritesANamedSheetThatLoadsBack) {
     Open(file);
     const DispatchPtr loaded =
         GetProperty(GetProperty(app, "Workbooks", {Variant("myexcelfile.XLS")}).AsDispatch(),
-                    "Worksheets", {Variant(1)})
+                    "WorkSheets", {Variant(1)})
             .AsDispatch();
     EXPECT_EQ(Text(GetProperty(loaded, "Name")), "My Sheet Name");
     const auto [rows, cols] = LastCellOf(loaded);
@@ -233,7 +233,7 @@ TEST_F(ApplicationObjectTest, UnknownNamesFailAsTheRealApplicationWould) {
         {app, "ActiveWorkbookX"},
         {GetProperty(app, "Workbooks").AsDispatch(), "Save"},
         {book, "Close2"},
-        {GetProperty(book, "Worksheets").AsDispatch(), "Add2"},
+        {GetProperty(book, "WorkSheets").AsDispatch(), "Add2"},
         {sheet, "UsedRangeX"},
         {GetProperty(sheet, "Cells", {Variant(1), Variant(1)}).AsDispatch(), "Formula"},
     };
@@ -299,9 +299,9 @@ TEST_F(ApplicationObjectTest, FailedSaveAndOpenReportTheFile) {
 TEST_F(ApplicationObjectTest, OpenedWorkbookIsActiveAtItsFirstSheet) {
     Open(FixturesFolder() / "two-sheets.xlsx");
     const auto book = GetProperty(app, "Workbooks", {Variant("two-sheets.xlsx")}).AsDispatch();
-    EXPECT_EQ(Text(GetProperty(GetProperty(book, "Worksheets", {Variant(1)}).AsDispatch(), "Name")),
+    EXPECT_EQ(Text(GetProperty(GetProperty(book, "WorkSheets", {Variant(1)}).AsDispatch(), "Name")),
               "Bases");
-    EXPECT_EQ(Text(GetProperty(GetProperty(book, "Worksheets", {Variant(2)}).AsDispatch(), "Name")),
+    EXPECT_EQ(Text(GetProperty(GetProperty(book, "WorkSheets", {Variant(2)}).AsDispatch(), "Name")),
               "Notes");
     EXPECT_EQ(Text(GetProperty(GetProperty(app, "Cells", {Variant(1), Variant(2)}).AsDispatch(),
                                "Value")),
