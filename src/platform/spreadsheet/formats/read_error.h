@@ -15,7 +15,7 @@ class WorkbookReadError : public std::runtime_error {
 };
 
 // Content of a file quoted in a message: at most `limit` bytes, cut on a character boundary,
-// control characters shown as "?", "…" where it was cut.
+// control characters and bytes that are not UTF-8 text shown as "?", "…" where it was cut.
 std::string QuoteFileText(std::string_view text, std::size_t limit = 60);
 
 }  // namespace spreadsheet
