@@ -2,42 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/spreadsheet/formats/message_text.h"
 #include "platform/spreadsheet/formats/read_limits.h"
 
 namespace spreadsheet {
-
-namespace {
-
-// The length of the well-formed UTF-8 character at the start of text, or 0 when it is not one
-// (a stray continuation byte, an overlong form, a surrogate, a cut-off sequence, beyond U+10FFFF).
-std::size_t Utf8CharacterLength(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;  // the range of the second byte, narrowed where the lead demands
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-    }
-    return length;
-}
-
-}  // namespace
 
 std::string QuoteFileText(std::string_view text, std::size_t limit) {
     std::string quoted;

@@ -8,6 +8,8 @@
 #include <deque>
 #include <unordered_map>
 
+#include "platform/spreadsheet/formats/message_text.h"
+
 namespace spreadsheet {
 namespace {
 
@@ -28,40 +30,9 @@ enum class CellTag : std::uint8_t {
     Integer = 6,  // any other whole number a 32-bit integer holds (not -0)
 };
 
-// The length of the well-formed UTF-8 character at the start of the text, 0 when there is none:
-// no overlong forms, no surrogates, nothing beyond U+10FFFF.
-std::size_t CharacterLength(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;  // the allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    const auto second = static_cast<unsigned char>(text[1]);
-    if (second < low || second > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[k]);
-        if (next < 0x80 || next > 0xBF) return 0;
-    }
-    return length;
-}
-
 bool IsUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = CharacterLength(text.substr(i));
+        const std::size_t length = Utf8CharacterLength(text.substr(i));
         if (length == 0) return false;
         i += length;
     }
@@ -74,7 +45,7 @@ std::string ValidUtf8(std::string_view text) {
     std::string valid;
     valid.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = CharacterLength(text.substr(i));
+        const std::size_t length = Utf8CharacterLength(text.substr(i));
         if (length == 0) {
             valid += "\xEF\xBF\xBD";
             ++i;
