@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -73,12 +74,18 @@ TEST_P(PermissionsTest, TheNewFileKeepsTheOldFilesPermissionBits) {
     WriteWorkbookFile(SmallBook(), file);
 
     EXPECT_EQ(ModeOf(file), GetParam());
+    // A write-only file is read back only after its owner may read it again.
+    ASSERT_EQ(chmod(file.c_str(), GetParam() | S_IRUSR), 0);
     EXPECT_EQ(SavedCells(file), "42|05");
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"book.xlsx"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PermissionsTest, testing::Values(0600, 0640, 0604, 0664, 0200),
-                         [](const auto& param) { return "Mode0" + std::to_string(param.param); });
+                         [](const auto& param) {
+                             char name[16];
+                             std::snprintf(name, sizeof name, "Mode%04o", param.param);
+                             return std::string(name);
+                         });
 
 TEST(ReplacingFileTest, ANewFileGetsTheUsualPermissions) {
     TemporaryFolder folder;
