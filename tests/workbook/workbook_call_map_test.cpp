@@ -5,12 +5,13 @@
 #include <cxxabi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -131,14 +132,27 @@ std::string SourceText(const std::string& relative) {
     return text.str();
 }
 
-// The rows "//   Name  src/...cpp  Class::Function" of a header's table.
+// The rows "//   Name  src/...cpp  Class::Function" of a header's table. (Read word by word:
+// GCC 12's std::regex trips its own uninitialised-use warning in the sanitizer build.)
 std::set<Entry> TableOf(const std::string& header) {
-    static const std::regex kRow(R"(^//   (\w+) +(src/\S+\.cpp) +(\w+::\w+)$)");
+    const auto isName = [](const std::string& word) {
+        return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+        });
+    };
     std::set<Entry> rows;
     std::istringstream lines(SourceText(header));
     for (std::string line; std::getline(lines, line);) {
-        std::smatch row;
-        if (std::regex_match(line, row, kRow)) rows.emplace(row[1], row[2], row[3]);
+        if (!line.starts_with("//   ")) continue;
+        std::istringstream words(line.substr(5));
+        std::string name, file, function, more;
+        if (!(words >> name >> file >> function) || (words >> more)) continue;
+        const auto colons = function.find("::");
+        if (isName(name) && file.starts_with("src/") && file.ends_with(".cpp") &&
+            colons != std::string::npos && isName(function.substr(0, colons)) &&
+            isName(function.substr(colons + 2))) {
+            rows.emplace(name, file, function);
+        }
     }
     return rows;
 }
