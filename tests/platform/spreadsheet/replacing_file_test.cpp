@@ -13,19 +13,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/workbook_file_writer.h"
+#include "support/automation_failure.h"
 #include "support/file_bytes.h"
 #include "support/temporary_folder.h"
 
 namespace spreadsheet {
 namespace {
 
+using testing_support::FailureOf;
 using testing_support::FileBytes;
 using testing_support::TemporaryFolder;
 using testing_support::WriteBytes;
@@ -46,15 +46,6 @@ std::string SavedCells(const std::filesystem::path& file) {
     const Sheet& sheet = *book->SheetAt(0);
     return std::to_string(static_cast<int>(sheet.Get(1, 2).number)) + "|" +
            std::string(sheet.Get(2, 1).text);
-}
-
-std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const automation::EOleException& failure) {
-        return failure.what();
-    }
-    return "";
 }
 
 mode_t ModeOf(const std::filesystem::path& file) {

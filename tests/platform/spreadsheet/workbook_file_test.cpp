@@ -10,6 +10,7 @@
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/workbook_file_writer.h"
 #include "platform/spreadsheet/object_calls.h"
+#include "support/automation_failure.h"
 #include "support/file_bytes.h"
 #include "support/fixtures.h"
 #include "support/gtest_printers.h"
@@ -18,19 +19,11 @@
 namespace spreadsheet {
 namespace {
 
+using testing_support::FailureOf;
 using testing_support::FileBytes;
 using testing_support::FixturesFolder;
 using testing_support::TemporaryFolder;
 using testing_support::WriteBytes;
-
-std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const automation::EOleException& failure) {
-        return failure.what();
-    }
-    return "";
-}
 
 Workbook SampleBook() {
     Workbook book("Книга1");

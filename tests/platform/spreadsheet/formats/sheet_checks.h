@@ -3,23 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
-#include "platform/automation/hresult.h"
 #include "platform/spreadsheet/sheet.h"
+#include "support/automation_failure.h"
 
 namespace spreadsheet_test {
 
-// The message of the automation failure the action throws; empty when it throws none.
-inline std::string FailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const automation::EOleException& failure) {
-        return failure.what();
-    }
-    return "";
-}
+using testing_support::FailureOf;
 
 // Same name, same used range, and every cell of it the same.
 inline void ExpectSameCells(const spreadsheet::Sheet& expected, const spreadsheet::Sheet& actual) {
