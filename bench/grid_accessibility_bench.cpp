@@ -5,7 +5,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QScrollBar>
 
 #include "grid_window.h"
 #include "platform/vcl/string_grid.h"
@@ -18,10 +17,7 @@ void BM_WalkAccessibleTable(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const bool bottomRight = state.range(1) != 0;
     auto& w = Window(size);
-    auto* h = w.grid->horizontalScrollBar();
-    auto* v = w.grid->verticalScrollBar();
-    h->setValue(bottomRight ? h->maximum() : 0);
-    v->setValue(bottomRight ? v->maximum() : 0);
+    w.ScrollToCorner(bottomRight);
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(w.grid);
     int children = 0;
     for (auto _ : state) {

@@ -19,10 +19,7 @@ void BM_RepaintScreen(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const bool bottomRight = state.range(1) != 0;
     auto& w = Window(size);
-    auto* h = w.grid->horizontalScrollBar();
-    auto* v = w.grid->verticalScrollBar();
-    h->setValue(bottomRight ? h->maximum() : 0);
-    v->setValue(bottomRight ? v->maximum() : 0);
+    w.ScrollToCorner(bottomRight);
     for (auto _ : state) {
         w.grid->viewport()->render(&w.image);
         benchmark::DoNotOptimize(w.image.constBits());

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -29,6 +30,13 @@ struct GridWindow {
         window.show();
         QApplication::processEvents();
         image = QImage(grid->viewport()->size(), QImage::Format_RGB32);
+    }
+
+    // Shows the top-left screen of the table, or the bottom-right one.
+    void ScrollToCorner(bool bottomRight) {
+        for (QScrollBar* bar : {grid->horizontalScrollBar(), grid->verticalScrollBar()}) {
+            bar->setValue(bottomRight ? bar->maximum() : 0);
+        }
     }
 };
 
