@@ -135,9 +135,7 @@ TEST_P(RefusedFileTest, EndsInAShortClearError) {
 
 const RefusedCase kRefused[] = {
     {"XlsxTextsPartCutInsideAnAttribute",
-     [] {
-         return PackXlsx({"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "<sst a=\"x&amp;"});
-     },
+     [] { return PackXlsx({"<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "<sst a=\"x&amp;"}); },
      "book.xlsx", "обрывается посреди тега"},
     {"XlsxSheetClaimsFourGigabytes",
      [] {
@@ -152,9 +150,7 @@ const RefusedCase kRefused[] = {
      [] { return PackXlsx({"<row r=\"2002\"><c r=\"A2002\"><v>1</v></c></row>"}); }, "book.xlsx",
      "значение в строке 2002, столбце 1"},
     {"XlsxSheetNameWithBadReference",
-     [] {
-         return PackXlsx({"", "", "<sheet name=\"&#xZZ;\" sheetId=\"1\" r:id=\"rId1\"/>"});
-     },
+     [] { return PackXlsx({"", "", "<sheet name=\"&#xZZ;\" sheetId=\"1\" r:id=\"rId1\"/>"}); },
      "book.xlsx", "неверная ссылка «&#xZZ;»"},
     {"XlsxWorkbookPartInflatesPastItsLimit",
      [] {

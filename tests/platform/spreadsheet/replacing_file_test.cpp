@@ -49,7 +49,7 @@ std::string SavedCells(const std::filesystem::path& file) {
 }
 
 mode_t ModeOf(const std::filesystem::path& file) {
-    struct stat info {};
+    struct stat info{};
     if (stat(file.c_str(), &info) != 0) return 0;
     return info.st_mode & 07777;
 }

@@ -59,7 +59,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::stri
         const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
         if (parsed.ec != std::errc() || parsed.ptr == rest.data() || *parsed.ptr != '-') continue;
         if (pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH) continue;  // still saving
-        struct stat info {};
+        struct stat info{};
         if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(info.st_mode) && info.st_uid == geteuid()) {
             unlinkat(dirfd(dir), entry->d_name, 0);
@@ -80,7 +80,7 @@ std::string ReplacingFile::TemporaryPrefix(const std::filesystem::path& target) 
 
 ReplacingFile::ReplacingFile(const std::filesystem::path& target, const FileCalls& calls)
     : calls_(calls) {
-    struct stat info {};
+    struct stat info{};
     bool exists = false;
     file_ = FollowLinks(target, info, exists);
     if (file_.filename().empty()) ThrowErrno(EISDIR);

@@ -57,7 +57,7 @@ ZipContent LookIntoZip(const std::filesystem::path& file) {
 class OpenedFile {
   public:
     explicit OpenedFile(const std::filesystem::path& file) {
-        struct stat status {};
+        struct stat status{};
         if (::stat(file.c_str(), &status) != 0) throw ReadFailure(OpenErrorText(errno));
         CheckKind(status);
         fd_ = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

@@ -138,7 +138,7 @@ ZipArchive::ZipArchive(const std::filesystem::path& file) {
     // Not blocking: a FIFO or a device at the path must not hang the open.
     fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd_ < 0) throw WorkbookReadError("файл не удалось открыть для чтения");
-    struct stat status {};
+    struct stat status{};
     if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd_);
         throw WorkbookReadError("это не обычный файл");
