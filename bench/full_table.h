@@ -48,13 +48,12 @@ inline std::filesystem::path BenchFolder() {
 }
 
 inline void StartApplication() {
-    static const bool started = [] {
+    [[maybe_unused]] static const bool started = [] {
         automation::CoInitialize();
         spreadsheet::RegisterSpreadsheetApplication(
             std::make_shared<spreadsheet::InProcessWorkbookSource>());
         return true;
     }();
-    benchmark::DoNotOptimize(started);
 }
 
 // The benchmarks the command line asks for; the files they wrote are removed afterwards.

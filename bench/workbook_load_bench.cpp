@@ -81,6 +81,10 @@ class ValuesSheet final : public iface::import_sheet {
     void set_format(row_t, col_t, size_t) override {}
     void set_format(row_t, col_t, row_t, col_t, size_t) override {}
     void fill_down_cells(row_t, col_t, row_t) override {}
+#if ROUTEFINDER_ORCUS_ROW_FORMATS
+    void set_column_format(col_t, col_t, std::size_t) override {}
+    void set_row_format(row_t, std::size_t) override {}
+#endif
     orcus::spreadsheet::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
 };
 

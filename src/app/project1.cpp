@@ -1,4 +1,5 @@
 // The program: the application object, the main window and the main loop.
+#include "app/program_identity.h"
 #include "app/unit1.h"
 #include "platform/automation/com.h"
 #include "platform/spreadsheet/formats/isolated_workbook_source.h"
@@ -6,6 +7,7 @@
 #include "platform/vcl/application.h"
 
 int main(int argc, char** argv) {
+    app::SetProgramIdentity();
     vcl::TApplication application(argc, argv);
     const automation::HRESULT comResult = automation::CoInitialize();
     vcl::Application->Initialize();

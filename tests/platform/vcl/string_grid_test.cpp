@@ -62,7 +62,7 @@ class StringGridTest : public QObject {
         window_->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         grid_->setFocus();
-        QTRY_VERIFY(grid_->hasFocus());
+        QVERIFY(QTest::qWaitFor([&] { return grid_->hasFocus(); }));
     }
 
     void cleanup() { window_.reset(); }
@@ -277,7 +277,7 @@ class StringGridTest : public QObject {
 
         QTest::keyClick(Focused(), Qt::Key_Tab);
 
-        QTRY_VERIFY(next_->hasFocus());
+        QVERIFY(QTest::qWaitFor([&] { return next_->hasFocus(); }));
         QCOMPARE(grid_->Col(), 1);
         QCOMPARE(grid_->Row(), 1);
     }
@@ -375,7 +375,7 @@ class StringGridTest : public QObject {
         QTest::mouseMove(view, out);
         const QPoint afterMove(grid_->LeftCol(), grid_->TopRow());
         // The mouse stands still; the view goes on scrolling cell after cell.
-        QTRY_VERIFY(scrolled(afterMove) >= 5);
+        QVERIFY(QTest::qWaitFor([&] { return scrolled(afterMove) >= 5; }));
         // The selection reaches from the pressed cell to the cells scrolled into view.
         const GridRect s = grid_->Store().Selection();
         QVERIFY(QRect(QPoint(s.left, s.top), QPoint(s.right, s.bottom)).contains(pressCell));
@@ -421,7 +421,7 @@ class StringGridTest : public QObject {
         QVERIFY(grid_->EditorMode());
         QVERIFY(!grid_->InplaceEditor()->hasSelectedText());
         next_->setFocus();  // no blinking cursor
-        QTRY_VERIFY(!grid_->GridFocused());
+        QVERIFY(QTest::qWaitFor([&] { return !grid_->GridFocused(); }));
         QVERIFY(grid_->EditorMode());
 
         QCOMPARE(InkBounds(Render(), cell), painted);
@@ -442,8 +442,8 @@ class StringGridTest : public QObject {
         QVERIFY(!grid_->horizontalScrollBar()->isVisible());  // 4 x 4 fits
         Fill(2001, 2001);
         // Both scroll bars appear once the cells outgrow the control.
-        QTRY_VERIFY(grid_->horizontalScrollBar()->isVisible());
-        QTRY_VERIFY(grid_->verticalScrollBar()->isVisible());
+        QVERIFY(QTest::qWaitFor([&] { return grid_->horizontalScrollBar()->isVisible(); }));
+        QVERIFY(QTest::qWaitFor([&] { return grid_->verticalScrollBar()->isVisible(); }));
 
         QTest::keyClick(Focused(), Qt::Key_End, Qt::ControlModifier);
 
@@ -530,7 +530,7 @@ class StringGridTest : public QObject {
         QCOMPARE(colourAt(2, 2), QColor(TStringGrid::kCellColor));  // current while focused
 
         next_->setFocus();
-        QTRY_VERIFY(!grid_->GridFocused());
+        QVERIFY(QTest::qWaitFor([&] { return !grid_->GridFocused(); }));
         QCOMPARE(Render().pixelColor(grid_->CellRect(2, 2).topLeft() + QPoint(40, 15)), highlight);
     }
 

@@ -154,7 +154,7 @@ class WindowingLayerTest : public QObject {
         edit.show();
         edit.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&edit));
-        QTRY_VERIFY(edit.hasFocus());
+        QVERIFY(QTest::qWaitFor([&] { return edit.hasFocus(); }));
         testing_support::TypeIntoFocus(typing);
         QCOMPARE(hooked, seen);
         QCOMPARE(edit.text(), text);

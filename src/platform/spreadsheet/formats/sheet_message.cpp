@@ -292,7 +292,7 @@ std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet) {
                     break;
                 case CellKind::Text:
                     out.U8(static_cast<std::uint8_t>(CellTag::Text));
-                    out.U32(pool.find(value.text)->second);
+                    out.U32(pool.at(value.text));
                     break;
                 case CellKind::Boolean:
                     out.U8(
