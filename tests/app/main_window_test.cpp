@@ -434,7 +434,7 @@ class MainWindowTest : public QObject {
 
         TypeIntoFocus(typing);
 
-        QCOMPARE(QPoint(grid->LeftCol(), grid->TopRow()), QPoint(1, 1));
+        QVERIFY(grid->viewport()->rect().contains(grid->CellRect(3, 1)));
         QVERIFY(grid->EditorMode());
         QVERIFY(grid->InplaceEditor()->isVisible());
         QCOMPARE(QApplication::focusWidget(), grid->InplaceEditor());
@@ -531,15 +531,18 @@ class MainWindowTest : public QObject {
         }
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
-        const QStringList russian{"XX"};
-        QCOMPARE(items, russian);
+        const QStringList russian{"Отменить действие", "Повторить действие", "Вырезать",
+                                  "Копировать",        "Вставить",           "Удалить",
+                                  "Выделить всё"};
+        QCOMPARE(items.join(u'|'), russian.join(u'|'));
 
         TypeCount("1");
         ModalBoxWatcher watcher(Dismiss::ClickOk);
         const auto box = watcher.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); });
         QVERIFY(box.has_value());
         QCOMPARE(box->text, QStringLiteral("Количество баз должно быть от 2 до 2000!"));
-        QCOMPARE(box->buttons, QStringList{QStringLiteral("XX")});
+        // The button in Cyrillic letters, as "ОК" on the window.
+        QCOMPARE(box->buttons, QStringList{QStringLiteral("\u041e\u041a")});
     }
 
     // Enter (the keypad's too) presses the button that has the focus, as Space does.

@@ -52,7 +52,7 @@ void InplaceEdit::Open() {
     open_ = true;
     setFont(grid_.GridWidget()->font());
     Place();
-    if (isVisible()) setFocus();
+    if (!isHidden()) setFocus();
     parentWidget()->update();
 }
 
@@ -76,7 +76,7 @@ void InplaceEdit::Place() {
     const auto rect = grid_.CellInView(cell_);
     if (!rect) {
         // Scrolled away, the edit stays open out of sight; the grid keeps the focus for it.
-        if (!isVisible()) return;
+        if (isHidden()) return;
         const bool focused = hasFocus();
         if (focused) clearFocus();  // hiding would pass the focus on to the next control
         hide();
@@ -84,13 +84,13 @@ void InplaceEdit::Place() {
         return;
     }
     setGeometry(*rect);
-    if (isVisible()) return;
+    if (!isHidden()) return;
     show();
     if (grid_.GridWidget()->hasFocus()) setFocus();
 }
 
 void InplaceEdit::BringIntoView() {
-    if (open_ && !isVisible()) grid_.ScrollToCurrent();
+    if (open_ && isHidden()) grid_.ScrollToCurrent();
 }
 
 void InplaceEdit::StoreChanged(StringGridStore::Change change) {
