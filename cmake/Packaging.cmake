@@ -22,7 +22,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ROUTEFINDER_MAINTAINER}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Dependencies are read from the installed binaries.
+# Dependencies are read from the installed binaries; dpkg-shlibdeps adds them to this list of
+# what no binary links: Qt's own Russian texts (qtbase_ru.qm), loaded at start.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # gzip -n: no time stamp, so the same text gives the same bytes.

@@ -43,6 +43,13 @@ std::string ReturnWarning(int base, int passed) {
     return text;
 }
 
+std::string SelfWarning(int base) {
+    std::string text = "Маршрут не найден: из базы ";
+    AppendNumber(text, base);
+    text += " кратчайшая дорога ведёт в неё саму!";
+    return text;
+}
+
 enum class Start { FromBest, FromNothing };
 
 // One pass over the row of `cur`: every road (a text other than "0") not longer than `best` is
@@ -105,6 +112,10 @@ std::optional<std::string> FindRoute(const vcl::StringGridStore& grid, int count
         if (next < 1 || next > count) ThrowNotABase(chosenCol, grid.Cells(chosenCol, 0), count);
         if (next != count) best = vcl::StrToInt(grid.Cells(next + 1, next));
         // A road back would make the walk go round for ever.
+        if (next == cur) {
+            route.clear();
+            return SelfWarning(cur);
+        }
         if (left[static_cast<std::size_t>(next)]) {
             route.clear();
             return ReturnWarning(cur, next);

@@ -14,8 +14,9 @@ inline constexpr const char* kWarningCaption = "Внимание";
 // Searches the first `count` bases of `grid` for a route from base 1 to base `count`.
 //
 // Returns the text of the warning to show when there is no route to give: a count outside
-// 2..2000, an empty cell between the bases, a base with no road out of it, or a base whose
-// shortest road leads back to a base already left. `route` is then empty. Returns nothing when
+// 2..2000, an empty cell between the bases, a base with no road out of it, a base whose shortest
+// road leads to itself (a length on the diagonal), or a base whose shortest road leads back to a
+// base already left. `route` is then empty. Returns nothing when
 // `route` holds the route, such as "1->3->4".
 //
 // A text that is not an integer throws vcl::EConvertError; a chosen column whose header does not

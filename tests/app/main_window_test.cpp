@@ -3,14 +3,21 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "app/unit1.h"
 #include "platform/vcl/application.h"
+#include "platform/vcl/text_contrast.h"
 #include "support/modal_box.h"
 #include "support/qt_test_main.h"
 #include "support/typed_input.h"
@@ -19,6 +26,7 @@ using testing_support::Commit;
 using testing_support::Compose;
 using testing_support::Dismiss;
 using testing_support::Key;
+using testing_support::KeyAt;
 using testing_support::Keys;
 using testing_support::ModalBoxWatcher;
 using testing_support::TypeIntoFocus;
@@ -26,11 +34,26 @@ using testing_support::Typing;
 
 namespace {
 
-void WheelDown(QWidget* view) {
+void Wheel(QWidget* view, int delta) {
     const QPointF at(view->width() / 2.0, view->height() / 2.0);
-    QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+    QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(view, &wheel);
+}
+
+void WheelDown(QWidget* view) { Wheel(view, -120); }
+void WheelUp(QWidget* view) { Wheel(view, 120); }
+
+// A dark palette as a desktop's dark scheme gives it, disabled text greyed out to 1.6:1.
+QPalette DarkPalette() {
+    QPalette dark(QColor(60, 60, 60), QColor(50, 50, 50));
+    dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    dark.setColor(QPalette::Base, QColor(36, 36, 36));
+    dark.setColor(QPalette::Text, QColor(240, 240, 240));
+    dark.setColor(QPalette::ButtonText, QColor(240, 240, 240));
+    dark.setColor(QPalette::Disabled, QPalette::Base, QColor(50, 50, 50));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(90, 90, 90));
+    return dark;
 }
 
 }  // namespace
@@ -292,6 +315,8 @@ class MainWindowTest : public QObject {
             << Keys({Key(Qt::Key_3, "3"), Key(Qt::Key_H, "\x08", ctrl),
                      Key(Qt::Key_H, "\x08", ctrl)})
             << "";
+        QTest::newRow("ctrl+h by position, russian layout")
+            << Keys({Key(Qt::Key_3, "3"), KeyAt(43, 0x420, "р", ctrl)}) << "2";
         QTest::newRow("ctrl+backspace is dropped")
             << Keys({Key(Qt::Key_3, "3"), Key(Qt::Key_Backspace, "\x7f", ctrl)}) << "23";
         QTest::newRow("ctrl+enter is dropped") << Keys({Key(Qt::Key_Return, "\n", ctrl)}) << "2";
@@ -345,6 +370,8 @@ class MainWindowTest : public QObject {
         QTest::newRow("beyond the basic plane") << Keys({Key(Qt::Key_unknown, "𝟙")}) << "0" << true;
         QTest::newRow("alt+digit") << Keys({Key(Qt::Key_7, "7", Qt::AltModifier)}) << "0" << false;
         QTest::newRow("ctrl+h") << Keys({Key(Qt::Key_H, "\x08", ctrl)}) << "" << true;
+        QTest::newRow("ctrl+h by position, russian layout")
+            << Keys({KeyAt(43, 0x420, "р", ctrl)}) << "" << true;
         QTest::newRow("ctrl+backspace")
             << Keys({Key(Qt::Key_Backspace, "\x7f", ctrl)}) << "0" << false;
     }
@@ -363,35 +390,159 @@ class MainWindowTest : public QObject {
         QCOMPARE(QPoint(grid->Col(), grid->Row()), QPoint(1, 1));
     }
 
-    // A key typed into a cell scrolled out of view scrolls it back and opens its editor.
+    // The editor stays open while the view scrolls, by the wheel or the scroll bar, and the grid
+    // keeps the focus for it; typing goes on into the cell and brings it back into view. A key
+    // that moves the current cell still ends the edit.
     void typingIntoACellScrolledAway_data() {
-        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("scroll");
+        QTest::addColumn<Typing>("typing");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("digit") << int(Qt::Key_7) << "7";
-        QTest::newRow("backspace") << int(Qt::Key_Backspace) << "";
+        const Typing three = Keys({Key(Qt::Key_3, "3")});
+        QTest::newRow("wheel, digit") << "wheel" << three << "123";
+        QTest::newRow("wheel, backspace") << "wheel" << Keys({Key(Qt::Key_Backspace, "\b")}) << "1";
+        QTest::newRow("wheel, letter dropped") << "wheel" << Keys({Key(Qt::Key_A, "a")}) << "12";
+        QTest::newRow("wheel, input method text") << "wheel" << Keys({Commit("3a4")}) << "1234";
+        QTest::newRow("scroll bar down, digit") << "scroll bar down" << three << "123";
+        QTest::newRow("scroll bar right, digit") << "scroll bar right" << three << "123";
     }
 
     void typingIntoACellScrolledAway() {
-        QFETCH(int, key);
+        QFETCH(QString, scroll);
+        QFETCH(Typing, typing);
         QFETCH(QString, expected);
         TypeCount("30");
         QTest::mouseClick(Form1->Button1, Qt::LeftButton);
         auto* grid = Form1->StringGrid1;
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(3, 1).center());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
-        QCOMPARE(grid->Cells(3, 1), "5");
-        for (int i = 0; i < 3; ++i) WheelDown(grid->viewport());
-        QVERIFY(grid->TopRow() > 1);
-        QVERIFY(grid->CellRect(3, 1).isEmpty());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+        QCOMPARE(grid->Cells(3, 1), "12");
 
-        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+        if (scroll == QLatin1String("wheel")) {
+            for (int i = 0; i < 3; ++i) WheelDown(grid->viewport());
+        } else {
+            // A click on the bar's track beyond its handle scrolls a page.
+            const bool down = scroll == QLatin1String("scroll bar down");
+            QScrollBar* bar = down ? grid->verticalScrollBar() : grid->horizontalScrollBar();
+            const QPoint track = down ? QPoint(bar->width() / 2, bar->height() * 3 / 4)
+                                      : QPoint(bar->width() * 3 / 4, bar->height() / 2);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, track);
+        }
+        QVERIFY(grid->CellRect(3, 1).isEmpty());
+        QVERIFY(grid->EditorMode());
+        QVERIFY(!grid->InplaceEditor()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), grid);
+
+        TypeIntoFocus(typing);
+
+        QVERIFY(grid->viewport()->rect().contains(grid->CellRect(3, 1)));
+        QVERIFY(grid->EditorMode());
+        QVERIFY(grid->InplaceEditor()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), grid->InplaceEditor());
+        QCOMPARE(grid->InplaceEditor()->geometry(), grid->CellRect(3, 1));
+        QCOMPARE(QString::fromStdString(std::string(grid->Cells(3, 1))), expected);
+        QCOMPARE(QPoint(grid->Col(), grid->Row()), QPoint(3, 1));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(!grid->EditorMode());
+        QCOMPARE(QPoint(grid->Col(), grid->Row()), QPoint(3, 2));
+        QCOMPARE(QString::fromStdString(std::string(grid->Cells(3, 1))), expected);
+    }
+
+    // Scrolled away and back by the wheel, the editor is where the cell is, still open.
+    void editorComesBackWithItsCell() {
+        TypeCount("30");
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        auto* grid = Form1->StringGrid1;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 2).center());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4"));
+        for (int i = 0; i < 3; ++i) WheelDown(grid->viewport());
+        QVERIFY(!grid->InplaceEditor()->isVisible());
+
+        for (int i = 0; i < 3; ++i) WheelUp(grid->viewport());
 
         QCOMPARE(grid->TopRow(), 1);
         QVERIFY(grid->EditorMode());
         QVERIFY(grid->InplaceEditor()->isVisible());
-        QCOMPARE(grid->InplaceEditor()->geometry(), grid->CellRect(3, 1));
-        QCOMPARE(QString::fromStdString(std::string(grid->Cells(3, 1))), expected);
-        QCOMPARE(QPoint(grid->Col(), grid->Row()), QPoint(3, 1));
+        QCOMPARE(grid->InplaceEditor()->geometry(), grid->CellRect(2, 2));
+        QCOMPARE(QApplication::focusWidget(), grid->InplaceEditor());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+        QCOMPARE(grid->Cells(2, 2), "45");
+    }
+
+    // The route field is disabled as designed, and its text still reads at 4.5:1 or more
+    // against the field, in the palette the program starts with and in a dark one: measured on
+    // the field as it is drawn.
+    void routeFieldReadableWhileDisabled_data() {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("the program's palette") << QApplication::palette();
+        QTest::newRow("dark") << DarkPalette();
+    }
+
+    void routeFieldReadableWhileDisabled() {
+        QFETCH(QPalette, palette);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QApplication::setPalette(palette);
+        auto* field = Form1->Edit2;
+        QVERIFY(!field->isEnabled());
+        field->SetText("1->2->3->4");
+
+        QImage image(field->size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        field->render(&image);
+        // Inside the frame: the field's colour is the commonest, the text's the one furthest
+        // from it.
+        const QRect inside = image.rect().adjusted(3, 3, -3, -3);
+        std::map<QRgb, int> counts;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) ++counts[image.pixel(x, y)];
+        }
+        const QColor fieldColour(
+            std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                return a.second < b.second;
+            })->first);
+        double best = 1.0;
+        for (const auto& [rgb, count] : counts) {
+            best = std::max(best, vcl::ContrastRatio(QColor(rgb), fieldColour));
+        }
+        QVERIFY2(
+            best >= 4.5,
+            qPrintable(QStringLiteral("%1 on %2: %3:1")
+                           .arg(field->palette().color(QPalette::Disabled, QPalette::Text).name(),
+                                fieldColour.name())
+                           .arg(best)));
+        // The text is drawn in the field's disabled text colour.
+        QVERIFY(counts.contains(field->palette().color(QPalette::Disabled, QPalette::Text).rgb()));
+    }
+
+    // The platform's own texts are Russian, as the program's are, whatever the locale (this suite
+    // runs under LANG=C): the edit fields' context menu and the message boxes' button.
+    void platformTextsAreRussian() {
+        auto* edit = Form1->Edit1;
+        edit->setFocus();
+        const QPoint at = edit->rect().center();
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+        QCoreApplication::sendEvent(edit, &request);
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QStringList items;
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator()) items << action->text().section(u'\t', 0, 0).remove(u'&');
+        }
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        const QStringList russian{"Отменить действие", "Повторить действие", "Вырезать",
+                                  "Копировать",        "Вставить",           "Удалить",
+                                  "Выделить всё"};
+        QCOMPARE(items.join(u'|'), russian.join(u'|'));
+
+        TypeCount("1");
+        ModalBoxWatcher watcher(Dismiss::ClickOk);
+        const auto box = watcher.Run([] { QTest::mouseClick(Form1->Button1, Qt::LeftButton); });
+        QVERIFY(box.has_value());
+        QCOMPARE(box->text, QStringLiteral("Количество баз должно быть от 2 до 2000!"));
+        // The button in Cyrillic letters, as "ОК" on the window.
+        QCOMPARE(box->buttons, QStringList{QStringLiteral("\u041e\u041a")});
     }
 
     // Enter (the keypad's too) presses the button that has the focus, as Space does.

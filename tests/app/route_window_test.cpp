@@ -153,8 +153,9 @@ class RouteWindowTest : public QObject {
         QCOMPARE(form_->Edit2->text(), route);
     }
 
-    // A length typed below the diagonal is a road back; when it is the shortest road out of a
-    // base the walk cannot go on, and the warning says so rather than that no road exists.
+    // A length typed below the diagonal is a road back, one on the diagonal a road from a base to
+    // itself; when it is the shortest road out of a base the walk cannot go on, and the warning
+    // names the case rather than saying that no road exists.
     void shortestRoadBackHasItsOwnWarning_data() {
         QTest::addColumn<QString>("count");
         QTest::addColumn<QStringList>("rows");
@@ -169,6 +170,9 @@ class RouteWindowTest : public QObject {
         QTest::newRow("only road out of base 2 leads back")
             << "3" << QStringList{"1 5", "0"} << QPoint(1, 2)
             << "Маршрут не найден: из базы 2 кратчайшая дорога ведёт в уже пройденную базу 1!";
+        QTest::newRow("to itself on the diagonal")
+            << "3" << QStringList{"1 9", "5"} << QPoint(2, 2)
+            << "Маршрут не найден: из базы 2 кратчайшая дорога ведёт в неё саму!";
     }
 
     void shortestRoadBackHasItsOwnWarning() {

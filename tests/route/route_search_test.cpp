@@ -278,8 +278,17 @@ INSTANTIATE_TEST_SUITE_P(
         DeadEndCase{"ReturnToTheCurrentBase",
                     3,
                     {{2, 1, "1"}, {3, 1, "9"}, {3, 2, "5"}, {2, 2, "2"}},
-                    "Маршрут не найден: из базы 2 кратчайшая дорога ведёт в уже пройденную базу "
-                    "2!"},
+                    "Маршрут не найден: из базы 2 кратчайшая дорога ведёт в неё саму!"},
+        // The first base's own diagonal is the shortest road out of it.
+        DeadEndCase{"FirstBaseToItself",
+                    3,
+                    {{2, 1, "4"}, {3, 1, "5"}, {3, 2, "1"}, {1, 1, "3"}},
+                    "Маршрут не найден: из базы 1 кратчайшая дорога ведёт в неё саму!"},
+        // A filled diagonal: every base's shortest road is to itself.
+        DeadEndCase{"FilledDiagonal",
+                    3,
+                    {{2, 1, "7"}, {3, 1, "8"}, {3, 2, "9"}, {1, 1, "1"}, {2, 2, "1"}, {3, 3, "1"}},
+                    "Маршрут не найден: из базы 1 кратчайшая дорога ведёт в неё саму!"},
         DeadEndCase{"HeaderLeadingBack",
                     4,
                     {{2, 1, "1"},

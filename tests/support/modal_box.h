@@ -19,6 +19,7 @@ struct ModalBox {
     QString caption;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString text;
+    QStringList buttons;  // the buttons' texts, in the box's order
     bool centredOnScreen = false;
     QWidget* owner = nullptr;  // the parent window, if any
 };
@@ -81,6 +82,7 @@ class ModalBoxWatcher {
         if (auto* message = qobject_cast<QMessageBox*>(modal)) {
             box.icon = message->icon();
             box.text = message->text();
+            for (const QAbstractButton* button : message->buttons()) box.buttons << button->text();
         }
         if (QScreen* screen = modal->screen()) {
             const QPoint offset = modal->frameGeometry().center() - screen->geometry().center();

@@ -1,9 +1,11 @@
-// Typing as it reaches a field: key presses with their modifiers and text, input-method
-// composition and committed input-method text, delivered to the focused widget.
+// Typing as it reaches a field: key presses with their modifiers and text (and, where it matters,
+// the key's position), input-method composition and committed input-method text, delivered to
+// the focused widget.
 #pragma once
 
 #include <QApplication>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QTest>
 #include <initializer_list>
 #include <vector>
@@ -16,6 +18,7 @@ struct Typed {
     int key = 0;
     Qt::KeyboardModifiers modifiers;
     QString text;
+    quint32 scanCode = 0;  // the platform's own code of the key's position, if any
 };
 
 struct Typing {
@@ -26,6 +29,11 @@ inline Typing Keys(std::initializer_list<Typed> steps) { return Typing{steps}; }
 inline Typed Key(int key, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     return {Typed::Key, key, modifiers, text};
 }
+// A key press as a Linux platform delivers it, with the xkb keycode of the key's position.
+inline Typed KeyAt(quint32 scanCode, int key, const QString& text,
+                   Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    return {Typed::Key, key, modifiers, text, scanCode};
+}
 inline Typed Compose(const QString& text) { return {Typed::Compose, 0, {}, text}; }
 inline Typed Commit(const QString& text) { return {Typed::Commit, 0, {}, text}; }
 
@@ -34,6 +42,13 @@ inline void TypeIntoFocus(const Typing& typing) {
     for (const Typed& step : typing.steps) {
         QWidget* target = QApplication::focusWidget();
         QVERIFY(target != nullptr);
+        if (step.kind == Typed::Key && step.scanCode != 0) {
+            for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, step.key, step.modifiers, step.scanCode, 0, 0, step.text);
+                QCoreApplication::sendEvent(target, &event);
+            }
+            continue;
+        }
         if (step.kind == Typed::Key) {
             const auto key = static_cast<Qt::Key>(step.key);
             QTest::sendKeyEvent(QTest::Press, target, key, step.text, step.modifiers);

@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <stdexcept>
 
 #include "platform/vcl/error_text.h"
@@ -41,6 +43,12 @@ void TApplication::Initialize() {
     const QIcon icon(QStringLiteral(":/MAINICON"));
     if (!icon.isNull()) QApplication::setWindowIcon(icon);
     SetExceptionHandler([this](const std::exception& error) { ShowException(error); });
+    // Qt's own Russian translation; without it (not installed) the platform's texts stay English.
+    platformTexts_ = std::make_unique<QTranslator>();
+    if (platformTexts_->load(QStringLiteral("qtbase_ru"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(platformTexts_.get());
+    }
 }
 
 void TApplication::AddForm(std::unique_ptr<TForm> form) {

@@ -11,6 +11,7 @@
 #include "platform/vcl/form.h"
 
 class QApplication;
+class QTranslator;
 
 namespace vcl {
 
@@ -24,8 +25,9 @@ class TApplication {
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Takes the title from the program file, the icon from the "MAINICON" resource, and installs
-    // the general error handler.
+    // Takes the title from the program file, the icon from the "MAINICON" resource, installs
+    // the general error handler, and puts the platform's own texts (edit menus, box buttons) in
+    // Russian whatever the locale, as the program's own texts are.
     void Initialize();
 
     // Creates a form owned by the application; the first one becomes the main form.
@@ -54,6 +56,7 @@ class TApplication {
     void AddForm(std::unique_ptr<TForm> form);
 
     std::unique_ptr<QApplication> ownApplication_;
+    std::unique_ptr<QTranslator> platformTexts_;
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;
     QString title_;

@@ -1,7 +1,7 @@
 // TEdit: a single-line edit. Every character typed into it (by key presses or an input method)
 // reaches OnKeyPress first, which may replace it or discard it (0); Enter, once let through,
 // announces returnPressed. Text arriving another way (pasted from the context menu) is not
-// filtered.
+// filtered. Disabled, it keeps its text readable (a display field is disabled to be read).
 #pragma once
 
 #include <string>
@@ -24,6 +24,10 @@ class TEdit : public TControl<HookedEdit> {
 
   protected:
     Char FilterChar(Char typed) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void KeepDisabledTextReadable();
 };
 
 }  // namespace vcl

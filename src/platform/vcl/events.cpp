@@ -21,6 +21,10 @@ void Report(const std::exception& error) {
     }
 }
 
+// The key where the Latin H is, as Linux platforms name it by position: the xkb keycode (the
+// kernel's KEY_H, 35, plus 8) that Qt passes on as the native scan code.
+constexpr quint32 kKeycodeOfH = 43;
+
 }  // namespace
 
 Char KeyEventChar(const QKeyEvent& event) {
@@ -34,6 +38,9 @@ Char KeyEventChar(const QKeyEvent& event) {
         if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<Char>(key - Qt::Key_A + 1);
         if (enter) return kLineFeed;
         if (key == Qt::Key_Backspace) return kDelete;
+        // Ctrl+H is Backspace by the key's position too: a layout without Latin letters (Russian
+        // alone) names that key by its own letter.
+        if (event.nativeScanCode() == kKeycodeOfH) return kBackspace;
         return 0;
     }
     if (key == Qt::Key_Backspace) return kBackspace;

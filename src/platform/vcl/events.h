@@ -33,7 +33,8 @@ using TDrawCellEvent =
     std::function<void(TObject* sender, int col, int row, const TRect& rect, TGridDrawState state)>;
 
 // The character a key press delivers on the platform, or 0 when it delivers none (arrows,
-// function keys, dead keys, Alt chords, Ctrl with a non-letter, ...).
+// function keys, dead keys, Alt chords, Ctrl with a non-letter, ...). Ctrl with the key where
+// the Latin H is gives Backspace whatever letter the layout puts there.
 [[nodiscard]] Char KeyEventChar(const QKeyEvent& event);
 
 // The printable characters of a text (input-method text), one per code point, in order; control

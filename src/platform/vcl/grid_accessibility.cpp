@@ -1,5 +1,6 @@
 #include "platform/vcl/grid_accessibility.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
@@ -9,13 +10,11 @@
 #include <optional>
 #include <utility>
 
-#include "platform/vcl/string_grid.h"
-
 namespace vcl {
 namespace {
 
-QString CellText(const TStringGrid& grid, int col, int row) {
-    const std::string_view text = grid.Cells(col, row);
+QString CellText(const AccessibleGrid& grid, int col, int row) {
+    const std::string_view text = grid.Store().Cells(col, row);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -24,9 +23,9 @@ QString CellText(const TStringGrid& grid, int col, int row) {
 // largest count, more than any assistive tool can walk.
 class ChildCells {
   public:
-    explicit ChildCells(const TStringGrid& grid)
-        : fixedCols_(std::min(grid.Store().FixedCols(), grid.ColCount())),
-          fixedRows_(std::min(grid.Store().FixedRows(), grid.RowCount())),
+    explicit ChildCells(const AccessibleGrid& grid)
+        : fixedCols_(std::min(grid.Store().FixedCols(), grid.Store().ColCount())),
+          fixedRows_(std::min(grid.Store().FixedRows(), grid.Store().RowCount())),
           view_(grid.VisibleRange()) {}
 
     [[nodiscard]] int Cols() const { return fixedCols_ + Scrolled(view_.leftCol, view_.lastCol); }
@@ -64,18 +63,18 @@ class ChildCells {
 
 class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
   public:
-    explicit GridCellAccessible(TStringGrid* grid, int col, int row)
-        : grid_(grid), col_(col), row_(row) {}
+    GridCellAccessible(QAbstractScrollArea* view, const AccessibleGrid* grid, int col, int row)
+        : view_(view), grid_(grid), col_(col), row_(row) {}
 
     bool isValid() const override { return Live() != nullptr; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override {
-        const TStringGrid* grid = grid_.data();
-        return grid != nullptr ? grid->window()->windowHandle() : nullptr;
+        const QAbstractScrollArea* view = view_.data();
+        return view != nullptr ? view->window()->windowHandle() : nullptr;
     }
     QAccessibleInterface* parent() const override {
-        TStringGrid* grid = grid_.data();
-        return grid != nullptr ? QAccessible::queryAccessibleInterface(grid) : nullptr;
+        QAbstractScrollArea* view = view_.data();
+        return view != nullptr ? QAccessible::queryAccessibleInterface(view) : nullptr;
     }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
@@ -83,22 +82,22 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QString text(QAccessible::Text t) const override {
-        const TStringGrid* grid = Live();
+        const AccessibleGrid* grid = Live();
         if (grid == nullptr || (t != QAccessible::Name && t != QAccessible::Value)) return {};
         return CellText(*grid, col_, row_);
     }
     void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override {
-        const TStringGrid* grid = Live();
+        const AccessibleGrid* grid = Live();
         if (grid == nullptr) return {};
         const QRect local = grid->CellRect(col_, row_);
         if (local.isEmpty()) return {};
-        return {grid->viewport()->mapToGlobal(local.topLeft()), local.size()};
+        return {view_->viewport()->mapToGlobal(local.topLeft()), local.size()};
     }
 
     QAccessible::Role role() const override {
-        const TStringGrid* grid = Live();
+        const AccessibleGrid* grid = Live();
         if (grid == nullptr) return QAccessible::Cell;
         if (row_ < grid->Store().FixedRows()) return QAccessible::ColumnHeader;
         if (col_ < grid->Store().FixedCols()) return QAccessible::RowHeader;
@@ -107,7 +106,7 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
 
     QAccessible::State state() const override {
         QAccessible::State s;
-        const TStringGrid* grid = Live();
+        const AccessibleGrid* grid = Live();
         if (grid == nullptr) {
             s.invalid = true;
             return s;
@@ -117,8 +116,9 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
         s.focusable = !fixed;
         s.editable = !fixed;
         s.selected = Selected(*grid);
-        s.focused = col_ == grid->Col() && row_ == grid->Row() && grid->GridFocused();
-        if (!grid->CellRect(col_, row_).intersects(grid->viewport()->rect())) {
+        s.focused =
+            col_ == grid->Store().Col() && row_ == grid->Store().Row() && grid->GridFocused();
+        if (!grid->CellRect(col_, row_).intersects(view_->viewport()->rect())) {
             s.invisible = true;
             s.offscreen = true;
         }
@@ -133,19 +133,19 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
     }
 
     bool isSelected() const override {
-        const TStringGrid* grid = Live();
+        const AccessibleGrid* grid = Live();
         return grid != nullptr && Selected(*grid);
     }
     QList<QAccessibleInterface*> columnHeaderCells() const override {
         QList<QAccessibleInterface*> cells;
-        const TStringGrid* grid = Live();
+        const AccessibleGrid* grid = Live();
         if (grid == nullptr || row_ < grid->Store().FixedRows()) return cells;
         for (int r = 0; r < grid->Store().FixedRows(); ++r) cells.append(Sibling(col_, r));
         return cells;
     }
     QList<QAccessibleInterface*> rowHeaderCells() const override {
         QList<QAccessibleInterface*> cells;
-        const TStringGrid* grid = Live();
+        const AccessibleGrid* grid = Live();
         if (grid == nullptr || col_ < grid->Store().FixedCols()) return cells;
         for (int c = 0; c < grid->Store().FixedCols(); ++c) cells.append(Sibling(c, row_));
         return cells;
@@ -158,14 +158,14 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
 
   private:
     // The grid while it exists and still holds this cell.
-    const TStringGrid* Live() const {
-        const TStringGrid* grid = grid_.data();
-        if (grid == nullptr || col_ >= grid->ColCount() || row_ >= grid->RowCount()) {
+    const AccessibleGrid* Live() const {
+        if (view_.isNull() || col_ >= grid_->Store().ColCount() ||
+            row_ >= grid_->Store().RowCount()) {
             return nullptr;
         }
-        return grid;
+        return grid_;
     }
-    bool Selected(const TStringGrid& grid) const {
+    bool Selected(const AccessibleGrid& grid) const {
         const GridRect s = grid.Store().Selection();
         return col_ >= s.left && col_ <= s.right && row_ >= s.top && row_ <= s.bottom;
     }
@@ -175,15 +175,17 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
                                                 : nullptr;
     }
 
-    QPointer<TStringGrid> grid_;
+    // The grid lives as long as its widget.
+    QPointer<QAbstractScrollArea> view_;
+    const AccessibleGrid* grid_ = nullptr;
     int col_ = 0;
     int row_ = 0;
 };
 
 class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
   public:
-    explicit GridAccessible(TStringGrid* grid)
-        : QAccessibleWidget(grid, QAccessible::Table), grid_(grid) {}
+    GridAccessible(QAbstractScrollArea* view, const AccessibleGrid* grid)
+        : QAccessibleWidget(view, QAccessible::Table), view_(view), grid_(grid) {}
     ~GridAccessible() override {
         for (const auto& [pos, id] : cells_) QAccessible::deleteAccessibleInterface(id);
     }
@@ -208,19 +210,19 @@ class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
         return ChildCells(*Grid()).IndexOf(cell->columnIndex(), cell->rowIndex());
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        const QPoint local = Grid()->viewport()->mapFromGlobal(QPoint(x, y));
-        if (!Grid()->viewport()->rect().contains(local)) return nullptr;
+        const QPoint local = view_->viewport()->mapFromGlobal(QPoint(x, y));
+        if (!view_->viewport()->rect().contains(local)) return nullptr;
         const auto cell = Grid()->CellAt(local);
         return cell ? cellAt(cell->row, cell->col) : nullptr;
     }
     QAccessibleInterface* focusChild() const override {
-        return cellAt(Grid()->Row(), Grid()->Col());
+        return cellAt(Grid()->Store().Row(), Grid()->Store().Col());
     }
 
     QAccessibleInterface* caption() const override { return nullptr; }
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override {
-        if (row < 0 || column < 0 || row >= Grid()->RowCount() || column >= Grid()->ColCount()) {
+        if (row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) {
             return nullptr;
         }
         // Cells are made on demand and kept, so a cell keeps its identity for the tools.
@@ -228,7 +230,7 @@ class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
         if (const auto found = cells_.find(key); found != cells_.end()) {
             return QAccessible::accessibleInterface(found->second);
         }
-        auto* cell = new GridCellAccessible(Grid(), column, row);
+        auto* cell = new GridCellAccessible(view_, grid_, column, row);
         cells_.emplace(key, QAccessible::registerAccessibleInterface(cell));
         return cell;
     }
@@ -260,8 +262,8 @@ class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
     }
     int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return 0; }
-    int columnCount() const override { return Grid()->ColCount(); }
-    int rowCount() const override { return Grid()->RowCount(); }
+    int columnCount() const override { return Grid()->Store().ColCount(); }
+    int rowCount() const override { return Grid()->Store().RowCount(); }
     QList<int> selectedColumns() const override { return {}; }
     QList<int> selectedRows() const override { return {}; }
     bool isColumnSelected(int) const override { return false; }
@@ -275,16 +277,19 @@ class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
 
   private:
     // Qt drops this interface when the grid is destroyed.
-    TStringGrid* Grid() const { return grid_; }
+    const AccessibleGrid* Grid() const { return grid_; }
 
-    TStringGrid* grid_ = nullptr;
+    QAbstractScrollArea* view_ = nullptr;
+    const AccessibleGrid* grid_ = nullptr;
 
     mutable std::map<std::pair<int, int>, QAccessible::Id> cells_;
 };
 
 QAccessibleInterface* GridFactory(const QString& key, QObject* object) {
-    if (key == QLatin1String("vcl::TStringGrid")) {
-        if (auto* grid = qobject_cast<TStringGrid*>(object)) return new GridAccessible(grid);
+    (void)key;
+    auto* view = qobject_cast<QAbstractScrollArea*>(object);
+    if (const auto* grid = dynamic_cast<const AccessibleGrid*>(object); view && grid) {
+        return new GridAccessible(view, grid);
     }
     return nullptr;
 }
@@ -299,19 +304,20 @@ void InstallGridAccessibility() {
     (void)installed;
 }
 
-void NotifyGridAccessibility(TStringGrid* grid, StringGridStore::Change change) {
+void NotifyGridAccessibility(QAbstractScrollArea* view, const AccessibleGrid& grid,
+                             StringGridStore::Change change) {
     if (!QAccessible::isActive()) return;
     switch (change) {
         case StringGridStore::Change::Size: {
-            QAccessibleTableModelChangeEvent event(grid,
+            QAccessibleTableModelChangeEvent event(view,
                                                    QAccessibleTableModelChangeEvent::ModelReset);
             QAccessible::updateAccessibility(&event);
             break;
         }
         case StringGridStore::Change::Current:
-            if (grid->GridFocused()) {
-                QAccessibleEvent event(grid, QAccessible::Focus);
-                event.setChild(ChildCells(*grid).IndexOf(grid->Col(), grid->Row()));
+            if (grid.GridFocused()) {
+                QAccessibleEvent event(view, QAccessible::Focus);
+                event.setChild(ChildCells(grid).IndexOf(grid.Store().Col(), grid.Store().Row()));
                 QAccessible::updateAccessibility(&event);
             }
             break;
@@ -320,10 +326,10 @@ void NotifyGridAccessibility(TStringGrid* grid, StringGridStore::Change change) 
     }
 }
 
-void NotifyGridScrolled(TStringGrid* grid) {
+void NotifyGridScrolled(QAbstractScrollArea* view) {
     if (!QAccessible::isActive()) return;
     // Other cells are in view: the table's children are others.
-    QAccessibleTableModelChangeEvent event(grid, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessibleTableModelChangeEvent event(view, QAccessibleTableModelChangeEvent::ModelReset);
     QAccessible::updateAccessibility(&event);
 }
 

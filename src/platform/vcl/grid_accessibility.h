@@ -3,17 +3,38 @@
 // table's children; the table interface reaches every cell.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+#include <optional>
+
+#include "platform/vcl/grid_geometry.h"
 #include "platform/vcl/string_grid_store.h"
+
+class QAbstractScrollArea;
 
 namespace vcl {
 
-class TStringGrid;
+// What the accessible table reads of a grid; the grid's widget implements it.
+class AccessibleGrid {
+  public:
+    [[nodiscard]] virtual const StringGridStore& Store() const = 0;
+    // The cell's rectangle in viewport coordinates, or an empty rectangle when scrolled away.
+    [[nodiscard]] virtual QRect CellRect(int col, int row) const = 0;
+    [[nodiscard]] virtual std::optional<CellPos> CellAt(QPoint viewportPos) const = 0;
+    [[nodiscard]] virtual VisibleCells VisibleRange() const = 0;
+    [[nodiscard]] virtual bool GridFocused() const = 0;
 
-// Registers the grid's accessible table with Qt; the grid calls it when created.
+  protected:
+    ~AccessibleGrid() = default;
+};
+
+// Registers the accessible table with Qt for every widget that is an AccessibleGrid; the grid
+// calls it when created.
 void InstallGridAccessibility();
 // Tells assistive technology that the grid's size or current cell changed.
-void NotifyGridAccessibility(TStringGrid* grid, StringGridStore::Change change);
+void NotifyGridAccessibility(QAbstractScrollArea* view, const AccessibleGrid& grid,
+                             StringGridStore::Change change);
 // Tells assistive technology that other cells came into view (the table's children changed).
-void NotifyGridScrolled(TStringGrid* grid);
+void NotifyGridScrolled(QAbstractScrollArea* view);
 
 }  // namespace vcl

@@ -15,13 +15,16 @@ bool IsEditCommand(Char key) { return key == 1 || key == 3 || key == 22 || key =
 
 HookedEdit::HookedEdit(QWidget* parent) : QLineEdit(parent) {}
 
-void HookedEdit::keyPressEvent(QKeyEvent* event) {
+bool HookedEdit::TypeKey(QKeyEvent* event) {
     const Char typed = KeyEventChar(*event);
-    if (typed != 0) {
-        TypeChar(typed, event);
-        event->accept();
-        return;
-    }
+    if (typed == 0) return false;
+    TypeChar(typed, event);
+    event->accept();
+    return true;
+}
+
+void HookedEdit::keyPressEvent(QKeyEvent* event) {
+    if (TypeKey(event)) return;
     // No character: moving and deleting keys stay the edit's own, but whatever text the event
     // carries (an Alt chord's letter, a dead key's accent) is not typed.
     QKeyEvent keyOnly(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
@@ -37,8 +40,9 @@ void HookedEdit::inputMethodEvent(QInputMethodEvent* event) {
     // replace text around the cursor.
     for (const Char typed : PrintableChars(event->commitString())) TypeChar(typed);
     // The composition still in progress is only shown, and only where showing it removes
-    // nothing: the line edit would drop selected text as soon as a composition starts.
-    if (hasSelectedText()) return;
+    // nothing: the line edit would drop selected text as soon as a composition starts. A hidden
+    // edit shows nothing.
+    if (hasSelectedText() || !isVisible()) return;
     QInputMethodEvent composing(event->preeditString(), event->attributes());
     QLineEdit::inputMethodEvent(&composing);
 }

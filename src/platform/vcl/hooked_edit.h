@@ -17,18 +17,20 @@ class HookedEdit : public QLineEdit {
   public:
     explicit HookedEdit(QWidget* parent);
 
-    // Delivers one typed character: through the hook, then acting on what it returns.
-    // `keyPress` is the key press that typed it, if any.
-    void TypeChar(Char typed, QKeyEvent* keyPress = nullptr);
-
   protected:
     // The hook: the character to act on, or 0 to drop it.
     virtual Char FilterChar(Char typed) { return typed; }
+
+    // Types the character a key press delivers; false when it delivers none.
+    bool TypeKey(QKeyEvent* event);
 
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
   private:
+    // Delivers one typed character: through the hook, then acting on what it returns.
+    // `keyPress` is the key press that typed it, if any.
+    void TypeChar(Char typed, QKeyEvent* keyPress = nullptr);
     void Act(Char key, QKeyEvent* keyPress);
 };
 

@@ -1,5 +1,6 @@
 #include "platform/vcl/message_boxes.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QString>
 
@@ -34,6 +35,9 @@ int MessageBoxA(QWidget* owner, std::string_view text, std::string_view caption,
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
+    // Qt's Russian texts keep the Latin "OK"; the program writes it in Cyrillic, as on its own
+    // "ОК" button.
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
     box.exec();
     return IDOK;
 }

@@ -9,18 +9,11 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
-#include <functional>
-#include <utility>
-
-#include "platform/vcl/grid_accessibility.h"
 
 namespace vcl {
 namespace {
 
 constexpr int kTextInset = 2;
-// A line edit keeps this much room left of and above its text by itself.
-constexpr int kLineEditTextLeft = 2;
-constexpr int kLineEditTextTop = 1;
 // How often a drag selection held past an edge scrolls one more cell.
 constexpr int kAutoScrollMs = 50;
 constexpr QRgb kLineColor = qRgb(192, 192, 192);
@@ -28,25 +21,9 @@ constexpr QRgb kFixedLineColor = qRgb(0, 0, 0);
 constexpr QRgb kEdgeLight = qRgb(255, 255, 255);
 constexpr QRgb kEdgeShadow = qRgb(128, 128, 128);
 
-// Backspace and printable characters open the editor; other characters reach the hook directly.
-bool IsTypedText(Char key) { return key == kBackspace || QChar::isPrint(key); }
-
 QString ToQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-// The in-place editor: what is typed into it goes through the grid first.
-class InplaceEdit final : public HookedEdit {
-  public:
-    InplaceEdit(QWidget* parent, std::function<Char(Char)> filter)
-        : HookedEdit(parent), filter_(std::move(filter)) {}
-
-  protected:
-    Char FilterChar(Char typed) override { return filter_(typed); }
-
-  private:
-    std::function<Char(Char)> filter_;
-};
 
 }  // namespace
 
@@ -63,18 +40,7 @@ TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     // Input-method text typed while no editor is open opens it, as a key press does.
     setAttribute(Qt::WA_InputMethodEnabled);
 
-    editor_ = new InplaceEdit(viewport(), [this](Char typed) {
-        const Char key = KeyPressed(typed);
-        return editorOpen_ ? key : Char{0};
-    });
-    editor_->setFrame(false);
-    // The text stays where the cell paints it.
-    editor_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    editor_->setTextMargins(kTextInset - kLineEditTextLeft, kTextInset - kLineEditTextTop, 0, 0);
-    editor_->setFocusPolicy(Qt::ClickFocus);  // reached through the grid, never by Tab
-    editor_->hide();
-    editor_->installEventFilter(this);
-    connect(editor_, &QLineEdit::textChanged, this, &TStringGrid::EditorTextEdited);
+    editor_ = new InplaceEdit(viewport(), store_, *this);
 
     autoScroll_.setInterval(kAutoScrollMs);
     connect(&autoScroll_, &QTimer::timeout, this, &TStringGrid::AutoScroll);
@@ -87,9 +53,9 @@ TStringGrid::~TStringGrid() { store_.SetListener({}); }
 
 void TStringGrid::SetEditorMode(bool open) {
     if (open) {
-        OpenEditor();
+        editor_->Open();
     } else {
-        CloseEditor();
+        editor_->Close();
     }
 }
 
@@ -115,14 +81,7 @@ void TStringGrid::Repaint() {
 void TStringGrid::StoreChanged(StringGridStore::Change change) {
     switch (change) {
         case StringGridStore::Change::Cells:
-            if (editorOpen_ && !writingFromEditor_) {
-                const QString stored = ToQString(store_.Cells(editCol_, editRow_));
-                if (stored != editor_->text()) {
-                    settingEditorText_ = true;
-                    editor_->setText(stored);
-                    settingEditorText_ = false;
-                }
-            }
+            editor_->StoreChanged(change);
             // Filling a large table writes millions of cells; one repaint request is enough.
             if (!updatePending_) {
                 updatePending_ = true;
@@ -131,23 +90,18 @@ void TStringGrid::StoreChanged(StringGridStore::Change change) {
             break;
         case StringGridStore::Change::Size:
             SyncGeometry();
-            if (editorOpen_ && (editCol_ >= store_.ColCount() || editRow_ >= store_.RowCount() ||
-                                editCol_ < store_.FixedCols() || editRow_ < store_.FixedRows())) {
-                CloseEditor();
-            }
+            editor_->StoreChanged(change);
             UpdateScrollBars();
-            PlaceEditor();
+            editor_->Place();
             viewport()->update();
             break;
         case StringGridStore::Change::Current:
-            if (editorOpen_ && (editCol_ != store_.Col() || editRow_ != store_.Row())) {
-                CloseEditor();  // the typed text is already in the store
-            }
+            editor_->StoreChanged(change);
             ScrollToCurrent();
             viewport()->update();
             break;
     }
-    NotifyGridAccessibility(this, change);
+    NotifyGridAccessibility(this, *this, change);
 }
 
 void TStringGrid::SyncGeometry() {
@@ -188,13 +142,13 @@ void TStringGrid::ScrollToCurrent() {
     // Keep the geometry even where the scroll bar range lags behind (not yet laid out).
     geometry_.leftCol = left;
     geometry_.topRow = top;
-    PlaceEditor();
+    editor_->Place();
 }
 
 void TStringGrid::scrollContentsBy(int /*dx*/, int /*dy*/) {
     geometry_.leftCol = geometry_.fixedCols + horizontalScrollBar()->value();
     geometry_.topRow = geometry_.fixedRows + verticalScrollBar()->value();
-    PlaceEditor();
+    editor_->Place();
     viewport()->update();
     NotifyGridScrolled(this);
 }
@@ -202,7 +156,7 @@ void TStringGrid::scrollContentsBy(int /*dx*/, int /*dy*/) {
 bool TStringGrid::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Resize) {
         UpdateScrollBars();
-        PlaceEditor();
+        editor_->Place();
     }
     return QAbstractScrollArea::viewportEvent(event);
 }
@@ -251,8 +205,7 @@ void TStringGrid::PaintCell(QPainter& painter, int col, int row, bool focused,
     painter.fillRect(rect, fixed         ? QColor(kFixedColor)
                            : highlighted ? palette().color(QPalette::Highlight)
                                          : QColor(kCellColor));
-    const bool editing = editorOpen_ && col == editCol_ && row == editRow_;
-    if (editing) return;  // the editor covers the cell
+    if (editor_->Edits(col, row)) return;  // the editor covers the cell
 
     const std::string_view text = store_.Cells(col, row);
     if (!text.empty()) {
@@ -290,49 +243,18 @@ void TStringGrid::PaintCell(QPainter& painter, int col, int row, bool focused,
 // --- keyboard ------------------------------------------------------------------------------
 
 void TStringGrid::keyPressEvent(QKeyEvent* event) {
-    if (editorOpen_) {
-        // A key sent to the grid itself goes the editor's way.
-        if (forwardingToEditor_) {
-            event->ignore();
-            return;
-        }
-        forwardingToEditor_ = true;
-        editor_->setFocus();
-        QCoreApplication::sendEvent(editor_, event);
-        forwardingToEditor_ = false;
-        return;
-    }
-    if (HandleNavigationKey(*event, false)) return;
-    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
-        OpenEditor();
-        return;
-    }
-    const Char key = KeyEventChar(*event);
-    if (key == 0) {
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
-    }
-    if (IsTypedText(key) && CanEditCurrent()) {
-        // The character opens the editor and then reaches OnKeyPress through it.
-        OpenEditor();
-        if (editorOpen_) {
-            editor_->TypeChar(key, event);
+    if (!editor_->IsOpen()) {
+        if (HandleNavigationKey(*event, false)) return;
+        if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+            editor_->Open();
             return;
         }
     }
-    KeyPressed(key);
+    // Whatever else is typed takes the editor's road, open or not.
+    if (!editor_->Key(event)) QAbstractScrollArea::keyPressEvent(event);
 }
 
-void TStringGrid::inputMethodEvent(QInputMethodEvent* event) {
-    event->accept();
-    const bool typing = !event->commitString().isEmpty() || !event->preeditString().isEmpty();
-    if (typing && CanEditCurrent()) OpenEditor();
-    if (editorOpen_) {
-        QCoreApplication::sendEvent(editor_, event);
-        return;
-    }
-    for (const Char typed : PrintableChars(event->commitString())) KeyPressed(typed);
-}
+void TStringGrid::inputMethodEvent(QInputMethodEvent* event) { editor_->InputMethod(event); }
 
 QVariant TStringGrid::inputMethodQuery(Qt::InputMethodQuery query) const {
     if (query == Qt::ImCursorRectangle) {
@@ -346,29 +268,24 @@ Char TStringGrid::KeyPressed(Char key) {
     if (OnKeyPress) InvokeGuarded([&] { OnKeyPress(this, key); });
     if (key == kEnter) {
         // Enter toggles the editor on whatever cell is current now.
-        if (editorOpen_) {
-            CloseEditor();
+        if (editor_->IsOpen()) {
+            editor_->Close();
         } else {
-            OpenEditor();
+            editor_->Open();
         }
         return 0;
     }
     return key;
 }
 
-bool TStringGrid::EditorKeyPress(QKeyEvent* event) {
-    const auto modifiers = event->modifiers();
+bool TStringGrid::TakeEditorKey(const QKeyEvent& event) {
+    const auto modifiers = event.modifiers();
     const bool plain = !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
-    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && plain) {
-        FocusNeighbour(event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
+    if ((event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab) && plain) {
+        FocusNeighbour(event.key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier));
         return true;
     }
-    if (event->key() == Qt::Key_Escape) {
-        CancelEditor();
-        KeyPressed(kEscape);
-        return true;
-    }
-    return HandleNavigationKey(*event, true);
+    return HandleNavigationKey(event, true);
 }
 
 bool TStringGrid::HandleNavigationKey(const QKeyEvent& event, bool inEditor) {
@@ -451,85 +368,10 @@ void TStringGrid::FocusNeighbour(bool next) {
     }
 }
 
-// --- the in-place editor -------------------------------------------------------------------
-
-bool TStringGrid::CanEditCurrent() const {
-    return store_.Col() >= store_.FixedCols() && store_.Row() >= store_.FixedRows() &&
-           store_.Col() < store_.ColCount() && store_.Row() < store_.RowCount();
-}
-
-void TStringGrid::OpenEditor() {
-    if (editorOpen_ || !CanEditCurrent()) return;
-    ScrollToCurrent();  // the current cell may have been scrolled away
-    editCol_ = store_.Col();
-    editRow_ = store_.Row();
-    originalText_ = std::string(store_.Cells(editCol_, editRow_));
-    settingEditorText_ = true;
-    editor_->setText(ToQString(originalText_));
-    settingEditorText_ = false;
-    editor_->selectAll();
-    editorOpen_ = true;
-    editor_->setFont(font());
-    PlaceEditor();
-    if (!editorOpen_) return;  // the cell is out of view
-    editor_->show();
-    editor_->setFocus();
-    viewport()->update();
-}
-
-void TStringGrid::CloseEditor() {
-    if (!editorOpen_) return;
-    editorOpen_ = false;
-    if (editor_->hasFocus()) setFocus();
-    editor_->hide();
-    viewport()->update();
-}
-
-void TStringGrid::CancelEditor() {
-    if (!editorOpen_) return;
-    const std::string original = originalText_;
-    store_.SetCells(editCol_, editRow_, original);
-    CloseEditor();
-}
-
-void TStringGrid::EditorTextEdited(const QString& text) {
-    if (settingEditorText_ || !editorOpen_) return;
-    writingFromEditor_ = true;
-    store_.SetCells(editCol_, editRow_, text.toStdString());
-    writingFromEditor_ = false;
-}
-
-void TStringGrid::PlaceEditor() {
-    if (!editorOpen_) return;
-    const auto rect = geometry_.CellRect(editCol_, editRow_);
-    if (!rect) {
-        CloseEditor();  // scrolled away: the text typed stays in the cell
-        return;
-    }
-    editor_->setGeometry(rect->left, rect->top, rect->Width(), rect->Height());
-}
-
-bool TStringGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == editor_) {
-        switch (event->type()) {
-            case QEvent::KeyPress:
-                if (editorOpen_) {
-                    // The editor types what the grid leaves to it; nothing goes on up to the
-                    // grid, which would send it back.
-                    auto* key = static_cast<QKeyEvent*>(event);
-                    if (!EditorKeyPress(key)) static_cast<QObject*>(editor_)->event(key);
-                    return true;
-                }
-                break;
-            case QEvent::FocusIn:
-            case QEvent::FocusOut:
-                viewport()->update();
-                break;
-            default:
-                break;
-        }
-    }
-    return QAbstractScrollArea::eventFilter(watched, event);
+std::optional<QRect> TStringGrid::CellInView(CellPos cell) const {
+    const auto rect = geometry_.CellRect(cell.col, cell.row);
+    if (!rect) return std::nullopt;
+    return QRect(rect->left, rect->top, rect->Width(), rect->Height());
 }
 
 // --- mouse and focus -----------------------------------------------------------------------
@@ -606,12 +448,12 @@ void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     const auto cell = geometry_.CellAt(pos.x(), pos.y());
     if (!cell || cell->col != store_.Col() || cell->row != store_.Row()) return;
-    OpenEditor();
+    editor_->Open();
 }
 
 void TStringGrid::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
-    if (editorOpen_ && editor_->isVisible()) editor_->setFocus();
+    if (editor_->IsOpen() && editor_->isVisible()) editor_->setFocus();
     viewport()->update();
 }
 

@@ -11,15 +11,16 @@
 #include <string_view>
 
 #include "platform/vcl/events.h"
+#include "platform/vcl/grid_accessibility.h"
 #include "platform/vcl/grid_geometry.h"
-#include "platform/vcl/hooked_edit.h"
+#include "platform/vcl/inplace_edit.h"
 #include "platform/vcl/string_grid_store.h"
 
 class QPainter;
 
 namespace vcl {
 
-class TStringGrid : public QAbstractScrollArea {
+class TStringGrid : public QAbstractScrollArea, public AccessibleGrid, private InplaceEdit::Grid {
     Q_OBJECT
 
   public:
@@ -31,7 +32,7 @@ class TStringGrid : public QAbstractScrollArea {
     ~TStringGrid() override;
 
     [[nodiscard]] StringGridStore& Store() { return store_; }
-    [[nodiscard]] const StringGridStore& Store() const { return store_; }
+    [[nodiscard]] const StringGridStore& Store() const override { return store_; }
 
     // The store's properties, as the program's handlers use them.
     [[nodiscard]] std::string_view Cells(int col, int row) const { return store_.Cells(col, row); }
@@ -47,24 +48,24 @@ class TStringGrid : public QAbstractScrollArea {
 
     // Whether the in-place editor is open; opening it selects the cell's whole text. Fixed
     // cells are never edited.
-    [[nodiscard]] bool EditorMode() const { return editorOpen_; }
+    [[nodiscard]] bool EditorMode() const { return editor_->IsOpen(); }
     void SetEditorMode(bool open);
     // The in-place editor widget (exists for the grid's lifetime, hidden while closed).
-    [[nodiscard]] HookedEdit* InplaceEditor() const { return editor_; }
+    [[nodiscard]] InplaceEdit* InplaceEditor() const { return editor_; }
 
     // First scrollable column and row in view.
     [[nodiscard]] int LeftCol() const { return geometry_.leftCol; }
     [[nodiscard]] int TopRow() const { return geometry_.topRow; }
     // The cell's rectangle in viewport coordinates, or an empty rectangle when scrolled away.
-    [[nodiscard]] QRect CellRect(int col, int row) const;
+    [[nodiscard]] QRect CellRect(int col, int row) const override;
     // The cell under a point of the viewport, if any.
-    [[nodiscard]] std::optional<CellPos> CellAt(QPoint viewportPos) const {
+    [[nodiscard]] std::optional<CellPos> CellAt(QPoint viewportPos) const override {
         return geometry_.CellAt(viewportPos.x(), viewportPos.y());
     }
     // The scrollable cells the viewport shows, wholly or in part.
-    [[nodiscard]] VisibleCells VisibleRange() const;
+    [[nodiscard]] VisibleCells VisibleRange() const override;
     // Whether the grid or its editor has the keyboard focus.
-    [[nodiscard]] bool GridFocused() const;
+    [[nodiscard]] bool GridFocused() const override;
 
     // Repaints the whole grid.
     void Repaint();
@@ -74,7 +75,6 @@ class TStringGrid : public QAbstractScrollArea {
     TDrawCellEvent OnDrawCell;
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -92,23 +92,18 @@ class TStringGrid : public QAbstractScrollArea {
     void StoreChanged(StringGridStore::Change change);
     void SyncGeometry();
     void UpdateScrollBars();
-    void ScrollToCurrent();
-    void PlaceEditor();
+    void ScrollToCurrent() override;
     void PaintCell(QPainter& painter, int col, int row, bool focused, const GridRect& selection);
 
     // Keys that move the current cell; true when the key was one of them.
     bool HandleNavigationKey(const QKeyEvent& event, bool inEditor);
     void MoveTo(int col, int row, bool extend);
+    [[nodiscard]] QWidget* GridWidget() override { return this; }
     // Delivers a typed character: through OnKeyPress, then the grid's own handling. Returns
     // the character the editor should still act on (0 when consumed).
-    Char KeyPressed(Char key);
-    // The keys the grid takes from its open editor (Tab, Escape, moving keys); true when taken.
-    bool EditorKeyPress(QKeyEvent* event);
-    void OpenEditor();
-    void CloseEditor();
-    void CancelEditor();
-    void EditorTextEdited(const QString& text);
-    bool CanEditCurrent() const;
+    Char KeyPressed(Char key) override;
+    bool TakeEditorKey(const QKeyEvent& event) override;
+    [[nodiscard]] std::optional<QRect> CellInView(CellPos cell) const override;
     void FocusNeighbour(bool next);
     // The cell a drag selection reaches at a point of the viewport; with `step`, past an edge
     // of the scrolling cells it reaches one cell beyond those in view.
@@ -118,13 +113,7 @@ class TStringGrid : public QAbstractScrollArea {
 
     StringGridStore store_;
     GridGeometry geometry_;
-    HookedEdit* editor_ = nullptr;
-    bool editorOpen_ = false;
-    int editCol_ = 0;
-    int editRow_ = 0;
-    std::string originalText_;  // what the edited cell held when the editor opened
-    bool writingFromEditor_ = false;
-    bool settingEditorText_ = false;
+    InplaceEdit* editor_ = nullptr;
     bool updatePending_ = false;
     bool selecting_ = false;  // mouse button held after pressing on an ordinary cell
     int pressCol_ = 0;
@@ -132,7 +121,6 @@ class TStringGrid : public QAbstractScrollArea {
     QPoint dragPos_;     // where the mouse was last seen while selecting
     QTimer autoScroll_;  // keeps a drag selection scrolling while the mouse is past an edge
     bool syncingScrollBars_ = false;
-    bool forwardingToEditor_ = false;
 };
 
 }  // namespace vcl

@@ -13,6 +13,7 @@
 #include "platform/vcl/edit.h"
 #include "platform/vcl/form.h"
 #include "platform/vcl/message_boxes.h"
+#include "platform/vcl/text_contrast.h"
 #include "support/modal_box.h"
 #include "support/qt_test_main.h"
 #include "support/typed_input.h"
@@ -21,6 +22,7 @@ using testing_support::Commit;
 using testing_support::Compose;
 using testing_support::Dismiss;
 using testing_support::Key;
+using testing_support::KeyAt;
 using testing_support::Keys;
 using testing_support::ModalBoxWatcher;
 using testing_support::Typing;
@@ -87,6 +89,37 @@ class WindowingLayerTest : public QObject {
         QCOMPARE(int(vcl::KeyEventChar(event)), expected);
     }
 
+    // Ctrl with the key where the Latin H is gives Backspace by the key's position (the xkb
+    // keycode 43), also where the layout puts a Cyrillic letter there; a Latin letter wherever
+    // it lies keeps its own meaning.
+    void ctrlHByPosition_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<uint>("scanCode");
+        QTest::addColumn<int>("expected");
+        const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+        const int er = 0x420;  // Qt's key for the Cyrillic letter on the H key
+        QTest::newRow("russian layout, ctrl") << er << ctrl << "р" << 43u << 8;
+        QTest::newRow("russian layout, no ctrl")
+            << er << Qt::KeyboardModifiers(Qt::NoModifier) << "р" << 43u << int(u'р');
+        QTest::newRow("russian layout, ctrl+alt")
+            << er << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::AltModifier) << "р" << 43u
+            << 0;
+        QTest::newRow("russian layout, ctrl, the key beside") << 0x41e << ctrl << "о" << 44u << 0;
+        QTest::newRow("latin layout with d there") << int(Qt::Key_D) << ctrl << "\x04" << 43u << 4;
+    }
+
+    void ctrlHByPosition() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, text);
+        QFETCH(uint, scanCode);
+        QFETCH(int, expected);
+        const QKeyEvent event(QEvent::KeyPress, key, modifiers, scanCode, 0x6d2, 4, text);
+        QCOMPARE(int(vcl::KeyEventChar(event)), expected);
+    }
+
     // The hook sees each typed character first and may let it through, replace or discard it.
     void editKeyHook() {
         vcl::TEdit edit(nullptr);
@@ -138,6 +171,9 @@ class WindowingLayerTest : public QObject {
         QTest::newRow("ctrl+backspace")
             << Keys({Key(Qt::Key_A, "a"), Key(Qt::Key_Backspace, "\x7f", ctrl)})
             << QList<uint>{'a', 127} << "a";
+        QTest::newRow("ctrl+h by position, russian layout")
+            << Keys({Key(Qt::Key_A, "a"), KeyAt(43, 0x420, "р", ctrl)}) << QList<uint>{'a', 8}
+            << "";
         QTest::newRow("ctrl+enter")
             << Keys({Key(Qt::Key_Return, "\n", ctrl)}) << QList<uint>{10} << "";
     }
@@ -198,6 +234,43 @@ class WindowingLayerTest : public QObject {
         QCOMPARE(edit.text(), QString());
         edit.paste();
         QCOMPARE(edit.text(), QStringLiteral("a-1"));
+    }
+
+    // Contrast as the accessibility guidelines measure it, and the disabled text colour that
+    // keeps a field readable: the palette's own where it reads, otherwise one about 5:1.
+    void readableDisabledText_data() {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("preferred");
+        QTest::addColumn<QColor>("strong");
+        QTest::addColumn<bool>("keepsPreferred");
+        QTest::newRow("light, greyed out")
+            << QColor(0xEFEFEF) << QColor(0xC5C5C5) << QColor(Qt::black) << false;
+        QTest::newRow("light, readable grey")
+            << QColor(0xEFEFEF) << QColor(0x606060) << QColor(Qt::black) << true;
+        QTest::newRow("dark, greyed out")
+            << QColor(50, 50, 50) << QColor(90, 90, 90) << QColor(240, 240, 240) << false;
+        QTest::newRow("white on white, black text")
+            << QColor(Qt::white) << QColor(Qt::white) << QColor(Qt::black) << false;
+    }
+
+    void readableDisabledText() {
+        QFETCH(QColor, background);
+        QFETCH(QColor, preferred);
+        QFETCH(QColor, strong);
+        QFETCH(bool, keepsPreferred);
+        const QColor chosen = vcl::ReadableTextColor(background, preferred, strong);
+        QCOMPARE(chosen == preferred, keepsPreferred);
+        const double contrast = vcl::ContrastRatio(chosen, background);
+        QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+        // Still greyed: no further from the background than needed.
+        if (!keepsPreferred) QVERIFY2(contrast < 5.5, qPrintable(QString::number(contrast)));
+    }
+
+    void contrastRatio() {
+        QCOMPARE(qRound(vcl::ContrastRatio(Qt::black, Qt::white) * 100), 2100);
+        QCOMPARE(qRound(vcl::ContrastRatio(QColor(0xC5C5C5), QColor(0xEFEFEF)) * 100), 150);
+        QCOMPARE(vcl::ContrastRatio(QColor(0x777777), QColor(0xFFFFFF)),
+                 vcl::ContrastRatio(QColor(0xFFFFFF), QColor(0x777777)));
     }
 
     void textsCrossAsUtf8() {
