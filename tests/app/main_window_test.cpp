@@ -523,14 +523,15 @@ class MainWindowTest : public QObject {
         const QPoint at = edit->rect().center();
         QContextMenuEvent request(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
         QCoreApplication::sendEvent(edit, &request);
-        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+        QVERIFY(QTest::qWaitFor(
+            [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }));
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QStringList items;
         for (const QAction* action : menu->actions()) {
             if (!action->isSeparator()) items << action->text().section(u'\t', 0, 0).remove(u'&');
         }
         QTest::keyClick(menu, Qt::Key_Escape);
-        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+        QVERIFY(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
         const QStringList russian{"Отменить действие", "Повторить действие", "Вырезать",
                                   "Копировать",        "Вставить",           "Удалить",
                                   "Выделить всё"};
