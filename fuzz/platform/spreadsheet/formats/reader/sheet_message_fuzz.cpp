@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "a sheet message without its one sheet");
             const auto& sheet = *message.book->SheetAt(0);
             const auto corner = sheet.LastCell();
-            Check(corner.row <= spreadsheet::kMaxMessageRows &&
-                      corner.column <= spreadsheet::kMaxMessageColumns,
+            Check(corner.row <= spreadsheet::kMaxReadRows &&
+                      corner.column <= spreadsheet::kMaxReadColumns,
                   "a sheet beyond the message's limits");
             Check(sheet.Name().size() <= spreadsheet::kMaxMessageNameBytes &&
                       fuzz::IsUtf8(sheet.Name()),
@@ -80,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "a failure text unfit to show");
             break;
         case SheetMessage::Kind::Oversized:
-            Check(message.lastCell.row > spreadsheet::kMaxMessageRows ||
-                      message.lastCell.column > spreadsheet::kMaxMessageColumns,
+            Check(message.lastCell.row > spreadsheet::kMaxReadRows ||
+                      message.lastCell.column > spreadsheet::kMaxReadColumns,
                   "an oversized message for a sheet that fits");
             break;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/spreadsheet/formats/encoding/utf8.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
 
 namespace spreadsheet {
@@ -14,24 +15,6 @@ bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 // Where a name ends: at white space, '/', '>', '=' or the end of the bytes.
 bool EndsName(char c) { return IsSpace(c) || c == '/' || c == '>' || c == '='; }
-
-void AppendUtf8(std::uint32_t code, std::string& out) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 }  // namespace
 
@@ -284,7 +267,7 @@ void XmlScanner::Decode(std::string_view raw, std::string& out) const {
             if (!valid || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
                 Fail("неверная ссылка «&" + QuoteFileText(entity) + ";»");
             }
-            AppendUtf8(code, out);
+            AppendUtf8(out, static_cast<char32_t>(code));
         }
         from = semicolon + 1;
     }
