@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       corner.column <= spreadsheet::kMaxReadColumns,
                   "a sheet beyond the message's limits");
             Check(sheet.Name().size() <= spreadsheet::kMaxMessageNameBytes &&
-                      fuzz::IsUtf8(sheet.Name()),
+                      spreadsheet::IsUtf8(sheet.Name()),
                   "a sheet name unfit to show");
             const auto again =
                 spreadsheet::DecodeSheetMessage(spreadsheet::EncodeSheetMessage(sheet));
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case SheetMessage::Kind::Failure:
             Check(message.failure.size() <= spreadsheet::kMaxMessageFailureBytes &&
-                      fuzz::IsUtf8(message.failure),
+                      spreadsheet::IsUtf8(message.failure),
                   "a failure text unfit to show");
             break;
         case SheetMessage::Kind::Oversized:
