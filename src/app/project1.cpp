@@ -2,9 +2,15 @@
 #include "app/program_identity.h"
 #include "app/unit1.h"
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/formats/isolated_workbook_source.h"
+#include "platform/spreadsheet/formats/errors/read_limits.h"
+#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/application.h"
+#include "table/base_count.h"
+
+// Workbook files are read no larger than the largest table the program holds.
+static_assert(spreadsheet::kMaxReadRows == table::kMaxTableSize &&
+              spreadsheet::kMaxReadColumns == table::kMaxTableSize);
 
 int main(int argc, char** argv) {
     app::SetProgramIdentity();

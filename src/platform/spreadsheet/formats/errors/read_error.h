@@ -1,0 +1,22 @@
+// Why a workbook file could not be read.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace spreadsheet {
+
+// A file that is not a workbook this reader understands; the text says why, in Russian.
+class WorkbookReadError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Content of a file quoted in a message, the one way every message quotes it: at most
+// `characters` characters, "…" where it was cut, control characters and bytes that are not UTF-8
+// text shown as "?". A message box is no place for a whole damaged part.
+std::string QuoteFileText(std::string_view text, std::size_t characters = 40);
+
+}  // namespace spreadsheet

@@ -1,0 +1,59 @@
+// What the workbook reader process sends back: the first sheet of a workbook in a compact form,
+// or why it could not be read. Everything the decoder is given may come from a reader that a
+// damaged file has taken over, so it checks every byte and every size before it relies on them.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/spreadsheet/formats/errors/read_limits.h"
+#include "platform/spreadsheet/sheet.h"
+#include "platform/spreadsheet/workbook.h"
+
+namespace spreadsheet {
+
+// The largest sheet that comes back is the largest read, kMaxReadRows × kMaxReadColumns.
+// The most text a sheet may bring, all its distinct texts together.
+inline constexpr std::size_t kMaxMessageTextBytes = std::size_t{128} << 20;
+// Longer sheet names and failure texts are cut at a character boundary before sending.
+inline constexpr std::size_t kMaxMessageNameBytes = 1024;
+inline constexpr std::size_t kMaxMessageFailureBytes = 4096;
+// No valid message is longer: header, name, a length and the bytes of every text, the cells.
+inline constexpr std::size_t kMaxSheetMessageBytes =
+    64 + kMaxMessageNameBytes + kMaxMessageTextBytes +
+    std::size_t{kMaxReadRows} * kMaxReadColumns * (4 + 9);
+
+// Thrown for any byte sequence that is not a valid message.
+class SheetMessageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SheetMessage {
+    enum class Kind { Sheet, Failure, Oversized };
+    Kind kind = Kind::Failure;
+    // Sheet: a workbook (named "") holding the sheet with its name and cells.
+    std::shared_ptr<Workbook> book;
+    // Failure: the reader's description of what went wrong.
+    std::string failure;
+    // Oversized: the corner of the sheet's used range, beyond what a message may carry.
+    CellAddress lastCell;
+};
+
+// The sheet's used range from A1, numbers as numbers, each distinct text once. A sheet larger
+// than a message may carry, or with more text, becomes an Oversized or Failure message instead.
+std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet);
+std::vector<std::byte> EncodeFailureMessage(std::string_view description);
+
+// The message in the bytes, all of them; throws SheetMessageError for anything else.
+SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes);
+
+// The longest prefix of the text that ends at a character boundary and fits the bytes.
+std::string_view CutAtCharacter(std::string_view utf8, std::size_t maxBytes);
+
+}  // namespace spreadsheet
