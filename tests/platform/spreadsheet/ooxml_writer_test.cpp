@@ -58,7 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
                              "\xF0\x9F\x98\x80 and \xF0\x90\x8D\x88"},
                     TextCase{"LeadingZero", "05", "05"},
                     TextCase{"InvalidBytesBecomeReplacementCharacters", "a\xFF\xC3(b\xED\xA0\x80",
-                             "a\xEF\xBF\xBD\xEF\xBF\xBD(b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}),
+                             "a\xEF\xBF\xBD\xEF\xBF\xBD(b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                    TextCase{"ControlCharacters", std::string("\x01a\0b\x1F\x0B\x7F", 7),
+                             std::string("\x01a\0b\x1F\x0B\x7F", 7)},
+                    TextCase{"CarriageReturnsAndTabsAtTheEnds", "\r\n\tx\r", "\r\n\tx\r"},
+                    TextCase{"EscapeLookalikes", "_x0041_ _x005F_x0009_ _x00e9__x0041",
+                             "_x0041_ _x005F_x0009_ _x00e9__x0041"},
+                    TextCase{"CharactersXmlCannotCarry", "a\xEF\xBF\xBE\xEF\xBF\xBF",
+                             "a\xEF\xBF\xBE\xEF\xBF\xBF"}),
     [](const auto& param) { return param.param.name; });
 
 TEST(OoxmlWriterTest, NumbersComeBackExactlyAndSheetNamesAsGiven) {
