@@ -13,6 +13,7 @@
 #include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/workbook_file_writer.h"
+#include "platform/spreadsheet/formats/zip_archive.h"
 #include "support/gtest_printers.h"
 #include "support/temporary_folder.h"
 
@@ -154,6 +155,21 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{"BeyondThePlaneCountsTwice", Repeat("\xF0\x9F\x98\x80", 16384),
                                false}),
     [](const auto& param) { return param.param.name; });
+
+// Other readers see what the format says, not just this reader: characters XML cannot carry
+// and lookalikes of the escapes are written escaped.
+TEST(OoxmlWriterTest, TextsAreEscapedAsTheFormatDefines) {
+    TemporaryFolder folder;
+    Workbook book("Книга1");
+    book.AddSheet("Лист1").SetText(1, 1, std::string("a\x01\0_x0041_\tb\r\n\xEF\xBF\xBF_x", 19));
+    const auto file = folder.Path() / "book.xlsx";
+    WriteWorkbookFile(book, file);
+    const auto strings = ZipArchive(file).ReadAll("xl/sharedStrings.xml", 1u << 20);
+    ASSERT_TRUE(strings.has_value());
+    EXPECT_NE(strings->find("<t>a_x0001__x0000__x005F_x0041_\tb&#13;\n_xFFFF__x</t>"),
+              std::string::npos)
+        << *strings;
+}
 
 TEST(OoxmlWriterTest, CellNamesAsTheSheetShowsThem) {
     const std::vector<std::pair<std::pair<int, int>, std::string>> cases = {

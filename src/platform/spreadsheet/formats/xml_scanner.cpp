@@ -164,11 +164,22 @@ std::string_view XmlScanner::NamespaceOf(std::string_view name, bool attribute) 
         colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
     if (prefix == "xml") return kXmlNamespace;
     const std::string_view text = namespaceText_;
-    for (auto binding = bindings_.rbegin(); binding != bindings_.rend(); ++binding) {
-        if (binding->prefixLength == prefix.size() &&
-            text.substr(binding->prefixAt, binding->prefixLength) == prefix) {
-            return text.substr(binding->uriAt, binding->uriLength);
-        }
+    const auto matches = [&](const Binding& binding) {
+        return binding.prefixLength == prefix.size() &&
+               text.substr(binding.prefixAt, binding.prefixLength) == prefix;
+    };
+    // A part uses a few prefixes over and over, most of them declared once at its root.
+    for (std::size_t k = 0; k < recentCount_; ++k) {
+        const Binding& binding = bindings_[recent_[k]];
+        if (matches(binding)) return text.substr(binding.uriAt, binding.uriLength);
+    }
+    for (std::size_t i = bindings_.size(); i-- > 0;) {
+        const Binding& binding = bindings_[i];
+        if (!matches(binding)) continue;
+        recent_[recentNext_] = static_cast<std::uint32_t>(i);
+        recentNext_ = (recentNext_ + 1) % recent_.size();
+        recentCount_ = std::min(recentCount_ + 1, recent_.size());
+        return text.substr(binding.uriAt, binding.uriLength);
     }
     return {};
 }
@@ -192,6 +203,7 @@ void XmlScanner::Declare() {
         namespaceText_.append(uri);
         binding.depth = Depth();
         bindings_.push_back(binding);
+        recentCount_ = recentNext_ = 0;
     }
 }
 
@@ -258,6 +270,7 @@ XmlScanner::Token XmlScanner::Next() {
     while (!bindings_.empty() && bindings_.back().depth > Depth()) {
         namespaceText_.resize(bindings_.back().prefixAt);
         bindings_.pop_back();
+        recentCount_ = recentNext_ = 0;
     }
     if (pendingEnd_) {
         pendingEnd_ = false;

@@ -5,6 +5,7 @@
 // A part may start with a byte order mark; one in UTF-16 is read as UTF-8 as it comes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -115,6 +116,10 @@ class XmlScanner {
     std::string scratch_;
     std::string namespaceText_;
     std::vector<Binding> bindings_;
+    // The bindings found last, until the declarations in force change.
+    mutable std::array<std::uint32_t, 8> recent_{};
+    mutable std::size_t recentCount_ = 0;
+    mutable std::size_t recentNext_ = 0;
 };
 
 }  // namespace spreadsheet
