@@ -17,6 +17,7 @@
 #include "full_table.h"
 #include "peak_memory.h"
 #include "workbook/save_grid_to_workbook.h"
+#include "workbook_bench_main.h"
 
 namespace {
 

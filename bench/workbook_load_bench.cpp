@@ -19,6 +19,7 @@
 #include "peak_memory.h"
 #include "workbook/load_grid_from_workbook.h"
 #include "workbook/save_grid_to_workbook.h"
+#include "workbook_bench_main.h"
 
 namespace {
 

@@ -8,9 +8,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/spreadsheet/formats/container/zip_builder.h"
 #include "support/clean_read.h"
-#include "support/stored_zip.h"
 #include "support/temporary_input.h"
 
 namespace fuzz {
@@ -26,11 +27,12 @@ inline int ReadPackageWithPart(std::span<const PackagePart> parts, const std::ui
     if (size == 0) return -1;
     const std::size_t replaced = data[0] % parts.size();
     const std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
-    StoredZip zip;
+    std::vector<spreadsheet_test::ZipPart> stored;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        zip.Add(parts[i].name, i == replaced ? content : parts[i].content);
+        stored.emplace_back(std::string(parts[i].name),
+                            std::string(i == replaced ? content : parts[i].content), false);
     }
-    const std::string bytes = zip.Finish();
+    const std::string bytes = spreadsheet_test::BuildZip(stored);
     ReadExpectingWorkbookOrCleanError(
         file.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     return 0;

@@ -1,9 +1,15 @@
 // The program: the application object, the main window and the main loop.
 #include "app/unit1.h"
 #include "platform/automation/com.h"
+#include "platform/spreadsheet/formats/errors/read_limits.h"
 #include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/application.h"
+#include "table/base_count.h"
+
+// Workbook files are read no larger than the largest table the program holds.
+static_assert(spreadsheet::kMaxReadRows == table::kMaxTableSize &&
+              spreadsheet::kMaxReadColumns == table::kMaxTableSize);
 
 int main(int argc, char** argv) {
     vcl::TApplication application(argc, argv);

@@ -8,11 +8,13 @@
 
 namespace testing_support {
 
-// The message of the automation failure the action throws; empty when it throws none.
-inline std::string FailureOf(const std::function<void()>& action) {
+// The message of the failure the action throws, by default the automation failure; empty when
+// it throws none.
+template <class Failure = automation::EOleException>
+std::string FailureOf(const std::function<void()>& action) {
     try {
         action();
-    } catch (const automation::EOleException& failure) {
+    } catch (const Failure& failure) {
         return failure.what();
     }
     return "";

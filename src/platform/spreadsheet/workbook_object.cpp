@@ -1,8 +1,8 @@
 #include "platform/spreadsheet/workbook_object.h"
 
-#include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
 #include "platform/spreadsheet/object_calls.h"
 #include "platform/spreadsheet/windows_path.h"
+#include "platform/spreadsheet/workbook_file_calls.h"
 #include "platform/spreadsheet/worksheets_object.h"
 
 namespace spreadsheet {
@@ -28,7 +28,7 @@ Variant WorkbookObject::Invoke(std::string_view name, InvokeKind kind, std::span
         ExpectCount(count, 1, 1, name);
         const auto target = MapWindowsPath(args[0].Value().AsString());
         // Saved in the application's own format whatever the name's extension says.
-        WriteWorkbookFile(*book_, target);
+        SaveWorkbookFile(*book_, target);
         book_->SetFile(target);
         return {};
     }

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/spreadsheet/formats/reader/workbook_file_source.h"
 #include "platform/spreadsheet/object_calls.h"
 #include "platform/spreadsheet/windows_path.h"
+#include "platform/spreadsheet/workbook_file_calls.h"
 #include "platform/spreadsheet/workbook_object.h"
 
 namespace spreadsheet {
@@ -63,7 +63,7 @@ Variant WorkbooksObject::Add(std::span<Argument> args) {
 
 Variant WorkbooksObject::Open(std::span<Argument> args) {
     ExpectCount(GivenCount(args), 1, 1, "Open");
-    auto book = app_->files->Read(MapWindowsPath(args[0].Value().AsString()));
+    auto book = OpenWorkbookFile(*app_->files, MapWindowsPath(args[0].Value().AsString()));
     app_->workbooks.push_back(book);
     app_->activeSheet = book->SheetAt(0);
     app_->activeCell = CellAddress{};

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
+#include "platform/spreadsheet/formats/sheet_checks.h"
 #include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
 #include "platform/spreadsheet/object_calls.h"
-#include "support/automation_failure.h"
 #include "support/file_bytes.h"
 #include "support/fixtures.h"
 #include "support/gtest_printers.h"
@@ -19,7 +18,7 @@
 namespace spreadsheet {
 namespace {
 
-using testing_support::FailureOf;
+using spreadsheet_test::FailureOf;
 using testing_support::FileBytes;
 using testing_support::FixturesFolder;
 using testing_support::TemporaryFolder;

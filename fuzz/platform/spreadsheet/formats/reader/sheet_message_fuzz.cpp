@@ -54,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "a sheet message without its one sheet");
             const auto& sheet = *message.book->SheetAt(0);
             const auto corner = sheet.LastCell();
-            Check(corner.row <= spreadsheet::kMaxMessageRows &&
-                      corner.column <= spreadsheet::kMaxMessageColumns,
+            Check(corner.row <= spreadsheet::kMaxReadRows &&
+                      corner.column <= spreadsheet::kMaxReadColumns,
                   "a sheet beyond the message's limits");
             Check(sheet.Name().size() <= spreadsheet::kMaxMessageNameBytes &&
-                      fuzz::IsUtf8(sheet.Name()),
+                      spreadsheet::IsUtf8(sheet.Name()),
                   "a sheet name unfit to show");
             const auto again =
                 spreadsheet::DecodeSheetMessage(spreadsheet::EncodeSheetMessage(sheet));
@@ -76,12 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case SheetMessage::Kind::Failure:
             Check(message.failure.size() <= spreadsheet::kMaxMessageFailureBytes &&
-                      fuzz::IsUtf8(message.failure),
+                      spreadsheet::IsUtf8(message.failure),
                   "a failure text unfit to show");
             break;
         case SheetMessage::Kind::Oversized:
-            Check(message.lastCell.row > spreadsheet::kMaxMessageRows ||
-                      message.lastCell.column > spreadsheet::kMaxMessageColumns,
+            Check(message.lastCell.row > spreadsheet::kMaxReadRows ||
+                      message.lastCell.column > spreadsheet::kMaxReadColumns,
                   "an oversized message for a sheet that fits");
             break;
     }

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/automation/variant.h"
-
 namespace spreadsheet {
 namespace {
 
 constexpr long long kSecondsPerDay = 86400;
+constexpr long long kMillisecondsPerDay = kSecondsPerDay * 1000;
+// 9999-12-31 in the 1900 system: later serials, and durations as long, are no calendar's.
+constexpr double kLastSerial = 2958466;
 
 // Days since 1970-01-01 as a civil date (proleptic Gregorian).
 void CivilFromDays(long long days, int& year, int& month, int& day) {
@@ -34,22 +35,36 @@ long long DaysFromCivil(long long year, int month, int day) {
     return era * 146097 + dayOfEra - 719468;
 }
 
-std::string TimeText(long long seconds) {
+// The one rounding every format's times go through: to the nearest second, halves away from
+// zero.
+long long RoundedSeconds(long long milliseconds) {
+    return milliseconds >= 0 ? (milliseconds + 500) / 1000 : -((-milliseconds + 500) / 1000);
+}
+
+// "13:30:00", "30:00:01", "-01:00:00": hours as many as there are.
+std::string ClockText(long long seconds) {
+    const bool negative = seconds < 0;
+    const long long magnitude = negative ? -seconds : seconds;
     char text[48];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
+    std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld", negative ? "-" : "",
+                  magnitude / 3600, magnitude / 60 % 60, magnitude % 60);
     return text;
 }
 
-std::string DateText(int year, int month, int day, long long secondsOfDay) {
+// Seconds since 1970-01-01 00:00 as "2024-03-01", or "2024-03-01 13:30:00" when not at midnight.
+std::string MomentText(long long seconds) {
+    const long long days = seconds >= 0 ? seconds / kSecondsPerDay
+                                        : -((-seconds + kSecondsPerDay - 1) / kSecondsPerDay);
+    const long long ofDay = seconds - days * kSecondsPerDay;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    CivilFromDays(days, year, month, day);
     char text[96];
-    if (secondsOfDay == 0) {
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-    } else {
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %s", year, month, day,
-                      TimeText(secondsOfDay).c_str());
-    }
-    return text;
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    std::string shown = text;
+    if (ofDay != 0) shown += ' ' + ClockText(ofDay);
+    return shown;
 }
 
 // Reads up to maxDigits decimal digits from text at i; false when there are none.
@@ -64,15 +79,27 @@ bool ReadNumber(std::string_view text, std::size_t& i, std::size_t maxDigits, lo
     return i > from;
 }
 
-// Seconds with an optional fraction ("05", "05.25"), rounded to a whole second.
-bool ReadSeconds(std::string_view text, std::size_t& i, long long& seconds) {
+// Seconds with an optional fraction ("05", "05.25") as milliseconds, the fraction taken to the
+// nearest millisecond.
+bool ReadMilliseconds(std::string_view text, std::size_t& i, long long& milliseconds) {
+    long long seconds = 0;
     if (!ReadNumber(text, i, 9, seconds)) return false;
+    milliseconds = seconds * 1000;
     if (i < text.size() && (text[i] == '.' || text[i] == ',')) {
         ++i;
         const std::size_t from = i;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0) ++i;
+        long long scale = 100;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0) {
+            const int digit = text[i] - '0';
+            if (scale > 0) {
+                milliseconds += digit * scale;
+            } else if (i - from == 3 && digit >= 5) {
+                ++milliseconds;
+            }
+            scale /= 10;
+            ++i;
+        }
         if (i == from) return false;
-        if (text[from] >= '5') ++seconds;
     }
     return true;
 }
@@ -82,6 +109,7 @@ bool ReadSeconds(std::string_view text, std::size_t& i, long long& seconds) {
 NumberKind KindOfFormatCode(std::string_view code) {
     bool date = false;
     bool time = false;
+    bool elapsed = false;  // [h], [m] or [s]
     for (std::size_t i = 0; i < code.size(); ++i) {
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
         if (c == '"') {
@@ -95,6 +123,7 @@ NumberKind KindOfFormatCode(std::string_view code) {
             if (!inside.empty() && (inside[0] == 'h' || inside[0] == 'H' || inside[0] == 'm' ||
                                     inside[0] == 'M' || inside[0] == 's' || inside[0] == 'S')) {
                 time = true;
+                elapsed = true;
             }
             if (close == std::string_view::npos) break;
             i = close;
@@ -107,6 +136,7 @@ NumberKind KindOfFormatCode(std::string_view code) {
         }
     }
     if (date) return NumberKind::Date;
+    if (elapsed) return NumberKind::Duration;
     return time ? NumberKind::Time : NumberKind::Number;
 }
 
@@ -114,36 +144,30 @@ NumberKind KindOfBuiltInFormat(int id) {
     if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) {
         return NumberKind::Date;
     }
-    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47)) return NumberKind::Time;
+    if (id == 46) return NumberKind::Duration;  // [h]:mm:ss
+    if ((id >= 18 && id <= 21) || id == 45 || id == 47) return NumberKind::Time;
     return NumberKind::Number;
 }
 
-std::string SerialDateTimeText(double serial, NumberKind kind, bool date1904) {
-    if (kind == NumberKind::Number || !std::isfinite(serial) || serial < 0 || serial > 2958466) {
-        return automation::NumberText(serial);
+std::optional<std::string> SerialDateTimeText(double serial, NumberKind kind, bool date1904) {
+    if (kind == NumberKind::Number || !std::isfinite(serial) || serial > kLastSerial ||
+        serial < -kLastSerial || (serial < 0 && kind != NumberKind::Duration)) {
+        return std::nullopt;
     }
-    auto days = static_cast<long long>(std::floor(serial));
-    long long seconds = std::llround((serial - static_cast<double>(days)) * kSecondsPerDay);
-    if (seconds >= kSecondsPerDay) {
-        ++days;
-        seconds -= kSecondsPerDay;
-    }
-    if (kind == NumberKind::Time) return TimeText(seconds);
-
-    int year = 0;
-    int month = 0;
-    int day = 0;
+    const long long seconds =
+        RoundedSeconds(std::llround(serial * static_cast<double>(kMillisecondsPerDay)));
+    if (kind == NumberKind::Duration) return ClockText(seconds);
+    if (kind == NumberKind::Time) return ClockText(seconds % kSecondsPerDay);
+    const long long days = seconds / kSecondsPerDay;
     if (!date1904 && days == 60) {
         // The 1900 system counts a 29 February 1900 that never was.
-        year = 1900;
-        month = 2;
-        day = 29;
-    } else {
-        // 1899-12-30 (or 1904-01-01) is day 0; before March 1900 the 1900 system is a day off.
-        const long long epoch = date1904 ? -24107 : (days < 60 ? -25568 : -25569);
-        CivilFromDays(epoch + days, year, month, day);
+        std::string shown = "1900-02-29";
+        if (seconds % kSecondsPerDay != 0) shown += ' ' + ClockText(seconds % kSecondsPerDay);
+        return shown;
     }
-    return DateText(year, month, day, seconds);
+    // 1899-12-30 (or 1904-01-01) is day 0; before March 1900 the 1900 system is a day off.
+    const long long epoch = date1904 ? -24107 : (days < 60 ? -25568 : -25569);
+    return MomentText(seconds + epoch * kSecondsPerDay);
 }
 
 std::optional<std::string> IsoDateTimeText(std::string_view value) {
@@ -156,39 +180,33 @@ std::optional<std::string> IsoDateTimeText(std::string_view value) {
         !ReadNumber(value, i, 2, day) || month < 1 || month > 12 || day < 1 || day > 31) {
         return std::nullopt;
     }
-    long long seconds = 0;
+    long long milliseconds = 0;
     if (i < value.size()) {
         long long hour = 0;
         long long minute = 0;
         long long second = 0;
         if (value[i++] != 'T' || !ReadNumber(value, i, 2, hour) || i >= value.size() ||
             value[i++] != ':' || !ReadNumber(value, i, 2, minute) || i >= value.size() ||
-            value[i++] != ':' || !ReadSeconds(value, i, second) || hour > 24 || minute > 59 ||
-            second > 60) {
+            value[i++] != ':' || !ReadMilliseconds(value, i, second) || hour > 24 || minute > 59 ||
+            second >= 61000) {
             return std::nullopt;
         }
         // A zone suffix does not move the shown time.
         if (i < value.size() && value[i] != 'Z' && value[i] != '+' && value[i] != '-') {
             return std::nullopt;
         }
-        seconds = hour * 3600 + minute * 60 + second;
+        milliseconds = (hour * 60 + minute) * 60000 + second;
     }
-    long long days = DaysFromCivil(year, static_cast<int>(month), static_cast<int>(day));
-    days += seconds / kSecondsPerDay;
-    seconds %= kSecondsPerDay;
-    int y = 0;
-    int m = 0;
-    int d = 0;
-    CivilFromDays(days, y, m, d);
-    return DateText(y, m, d, seconds);
+    const long long days = DaysFromCivil(year, static_cast<int>(month), static_cast<int>(day));
+    return MomentText(days * kSecondsPerDay + RoundedSeconds(milliseconds));
 }
 
 std::optional<std::string> IsoDurationText(std::string_view value) {
-    std::size_t i = 0;
+    const bool negative = value.substr(0, 1) == "-";
+    if (negative) value.remove_prefix(1);
     if (value.substr(0, 1) != "P") return std::nullopt;
-    i = 1;
-    long long total = 0;
-    long long number = 0;
+    std::size_t i = 1;
+    long long milliseconds = 0;
     bool inTime = false;
     bool any = false;
     while (i < value.size()) {
@@ -198,20 +216,21 @@ std::optional<std::string> IsoDurationText(std::string_view value) {
             continue;
         }
         const std::size_t from = i;
+        long long number = 0;
         if (!ReadNumber(value, i, 9, number) || i >= value.size()) return std::nullopt;
         const char unit = value[i];
         if (inTime && (unit == '.' || unit == ',' || unit == 'S')) {
             i = from;
-            if (!ReadSeconds(value, i, number) || i >= value.size() || value[i] != 'S') {
+            if (!ReadMilliseconds(value, i, number) || i >= value.size() || value[i] != 'S') {
                 return std::nullopt;
             }
-            total += number;
+            milliseconds += number;
         } else if (!inTime && unit == 'D') {
-            total += number * kSecondsPerDay;
+            milliseconds += number * kMillisecondsPerDay;
         } else if (inTime && unit == 'H') {
-            total += number * 3600;
+            milliseconds += number * 3600000;
         } else if (inTime && unit == 'M') {
-            total += number * 60;
+            milliseconds += number * 60000;
         } else {
             return std::nullopt;
         }
@@ -219,7 +238,8 @@ std::optional<std::string> IsoDurationText(std::string_view value) {
         ++i;
     }
     if (!any) return std::nullopt;
-    return TimeText(total);
+    const long long seconds = RoundedSeconds(milliseconds);
+    return ClockText(negative ? -seconds : seconds);
 }
 
 }  // namespace spreadsheet

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/spreadsheet/formats/encoding/byte_order.h"
+
 namespace spreadsheet {
 namespace {
 
@@ -17,12 +19,8 @@ constexpr std::uint32_t kMiniSectorSize = 64;
 constexpr std::uint8_t kStreamEntry = 2;
 constexpr std::uint8_t kRootEntry = 5;
 
-std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::uint32_t U32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using little_endian::U16;
+using little_endian::U32;
 
 [[noreturn]] void Damaged(const char* what) { throw CompoundFileError(what); }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/spreadsheet/formats/encoding/byte_order.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
 
 namespace spreadsheet {
@@ -24,14 +25,9 @@ constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kMaxCommentSize = 0xFFFF;
 constexpr std::size_t kChunk = 64 * 1024;
 
-std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t U32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::uint64_t U64(const unsigned char* p) {
-    return static_cast<std::uint64_t>(U32(p)) | static_cast<std::uint64_t>(U32(p + 4)) << 32;
-}
+using little_endian::U16;
+using little_endian::U32;
+using little_endian::U64;
 
 [[noreturn]] void Damaged(const std::string& why) {
     throw WorkbookReadError("файл повреждён: " + why);

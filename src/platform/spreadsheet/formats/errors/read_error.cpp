@@ -2,21 +2,21 @@
 
 #include <algorithm>
 
-#include "platform/spreadsheet/formats/errors/message_text.h"
+#include "platform/spreadsheet/formats/encoding/utf8.h"
 #include "platform/spreadsheet/formats/errors/read_limits.h"
 
 namespace spreadsheet {
 
-std::string QuoteFileText(std::string_view text, std::size_t limit) {
+std::string QuoteFileText(std::string_view text, std::size_t characters) {
     std::string quoted;
-    quoted.reserve(std::min(text.size(), limit) + 3);
+    quoted.reserve(std::min(text.size(), characters * 4) + 3);
     std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t length = Utf8CharacterLength(text.substr(at));
-        if (at + std::max<std::size_t>(length, 1) > limit) {
+    for (std::size_t count = 0; at < text.size(); ++count) {
+        if (count == characters) {
             quoted += "…";
             break;
         }
+        const std::size_t length = Utf8CharacterLength(text.substr(at));
         const auto byte = static_cast<unsigned char>(text[at]);
         if (length == 0 || byte < 0x20 || byte == 0x7F) {
             // A control character or a byte that is not text would garble the message.

@@ -14,8 +14,9 @@ class WorkbookReadError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Content of a file quoted in a message: at most `limit` bytes, cut on a character boundary,
-// control characters and bytes that are not UTF-8 text shown as "?", "…" where it was cut.
-std::string QuoteFileText(std::string_view text, std::size_t limit = 60);
+// Content of a file quoted in a message, the one way every message quotes it: at most
+// `characters` characters, "…" where it was cut, control characters and bytes that are not UTF-8
+// text shown as "?". A message box is no place for a whole damaged part.
+std::string QuoteFileText(std::string_view text, std::size_t characters = 40);
 
 }  // namespace spreadsheet

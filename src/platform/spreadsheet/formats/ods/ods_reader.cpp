@@ -4,12 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/spreadsheet/formats/cells/cell_text.h"
 #include "platform/spreadsheet/formats/container/zip_archive.h"
 #include "platform/spreadsheet/formats/errors/read_limits.h"
 #include "platform/spreadsheet/formats/xml/xml_scanner.h"
@@ -48,64 +48,6 @@ std::uint64_t RepeatOf(XmlScanner& scanner, std::string_view name) {
         scanner.Fail("неверное число повторов «" + QuoteFileText(text) + "»");
     }
     return std::min(count, kFarAway);
-}
-
-// "2024-03-01" or "2024-03-01T13:30:00.5" as "2024-03-01" or "2024-03-01 13:30:00".
-std::string DateText(std::string_view value) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    const std::string text(value.substr(0, 40));
-    const int fields = std::sscanf(text.c_str(), "%5d-%2d-%2dT%2d:%2d:%2d", &year, &month, &day,
-                                   &hour, &minute, &second);
-    if (fields < 3 || month < 1 || month > 12 || day < 1 || day > 31) return text;
-    char buffer[64];
-    if (hour == 0 && minute == 0 && second == 0) {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", year, month, day);
-    } else {
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day,
-                      hour, minute, second);
-    }
-    return buffer;
-}
-
-// A duration such as "PT13H30M00S" (or "P1DT2H0M0S") as "13:30:00" ("26:00:00").
-std::string TimeText(std::string_view value) {
-    const std::string text(value.substr(0, 60));
-    std::string_view rest = text;
-    const bool negative = !rest.empty() && rest.front() == '-';
-    if (negative) rest.remove_prefix(1);
-    if (rest.empty() || rest.front() != 'P') return text;
-    rest.remove_prefix(1);
-    double seconds = 0;
-    bool inTime = false;
-    while (!rest.empty()) {
-        if (rest.front() == 'T') {
-            inTime = true;
-            rest.remove_prefix(1);
-            continue;
-        }
-        double number = 0;
-        const auto parsed = std::from_chars(rest.data(), rest.data() + rest.size(), number);
-        if (parsed.ec != std::errc() || parsed.ptr == rest.data() + rest.size()) return text;
-        const char unit = *parsed.ptr;
-        rest.remove_prefix(static_cast<std::size_t>(parsed.ptr - rest.data()) + 1);
-        if (unit == 'D' && !inTime) {
-            seconds += number * 86400;
-        } else if (unit == 'H' && inTime) {
-            seconds += number * 3600;
-        } else if (unit == 'M' && inTime) {
-            seconds += number * 60;
-        } else if (unit == 'S' && inTime) {
-            seconds += number;
-        } else {
-            return text;
-        }
-    }
-    if (!std::isfinite(seconds) || seconds > 1e12) return text;
-    const auto whole = static_cast<long long>(std::floor(seconds + 1e-6));
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%s%02lld:%02lld:%02lld", negative ? "-" : "",
-                  whole / 3600, whole / 60 % 60, whole % 60);
-    return buffer;
 }
 
 struct CellContent {
@@ -258,9 +200,12 @@ class ContentReader {
                 const std::string_view value = scanner_.Value(attribute);
                 boolean = value == "true" || value == "1";
             } else if (name == "date-value") {
-                kept = DateText(scanner_.Value(attribute));
+                const std::string_view value = scanner_.Value(attribute);
+                kept = IsoDateTimeText(value).value_or(std::string(value.substr(0, 40)));
             } else if (name == "time-value") {
-                kept = TimeText(scanner_.Value(attribute));
+                // A time is a duration in this format, whatever the cell's style shows of it.
+                const std::string_view value = scanner_.Value(attribute);
+                kept = IsoDurationText(value).value_or(std::string(value.substr(0, 60)));
             }
         }
         const std::string& text = ReadParagraphs();

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/hresult.h"
+#include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/formats/reader/sheet_message.h"
 #include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
 
@@ -37,8 +37,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kDamagedOrTooLarge = "файл повреждён или слишком велик для чтения";
 
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& reason) {
-    throw automation::EOleException(automation::DISP_E_EXCEPTION,
-                                    "Не удалось открыть книгу «" + file.string() + "»: " + reason);
+    throw WorkbookFileError(WorkbookFileError::Step::Open, file, reason);
 }
 
 class FileDescriptor {
@@ -316,13 +315,12 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::Read(const std::filesystem::pa
     }
     switch (message.kind) {
         case SheetMessage::Kind::Failure:
-            throw automation::EOleException(automation::DISP_E_EXCEPTION, message.failure);
+            Fail(file, message.failure);
         case SheetMessage::Kind::Oversized:
             Fail(file, "первый лист слишком велик: " + std::to_string(message.lastCell.row) +
                            " строк × " + std::to_string(message.lastCell.column) +
-                           " столбцов, а прочесть можно не более " +
-                           std::to_string(kMaxMessageRows) + " × " +
-                           std::to_string(kMaxMessageColumns));
+                           " столбцов, а прочесть можно не более " + std::to_string(kMaxReadRows) +
+                           " × " + std::to_string(kMaxReadColumns));
         case SheetMessage::Kind::Sheet:
             break;
     }

@@ -8,7 +8,8 @@
 #include <deque>
 #include <unordered_map>
 
-#include "platform/spreadsheet/formats/errors/message_text.h"
+#include "platform/spreadsheet/formats/encoding/byte_order.h"
+#include "platform/spreadsheet/formats/encoding/utf8.h"
 
 namespace spreadsheet {
 namespace {
@@ -29,15 +30,6 @@ enum class CellTag : std::uint8_t {
     Small = 5,    // a whole number from 0 to 65535
     Integer = 6,  // any other whole number a 32-bit integer holds (not -0)
 };
-
-bool IsUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8CharacterLength(text.substr(i));
-        if (length == 0) return false;
-        i += length;
-    }
-    return true;
-}
 
 // The text with each byte that starts no well-formed character replaced by U+FFFD: files and
 // library messages may carry any bytes, a message carries UTF-8 only.
@@ -107,29 +99,9 @@ class Reader {
         return taken;
     }
     std::uint8_t U8() { return std::to_integer<std::uint8_t>(Take(1)[0]); }
-    std::uint16_t U16() {
-        const auto b = Take(2);
-        return static_cast<std::uint16_t>(std::to_integer<unsigned>(b[0]) |
-                                          (std::to_integer<unsigned>(b[1]) << 8));
-    }
-    std::uint32_t U32() {
-        const auto b = Take(4);
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            value |= std::to_integer<std::uint32_t>(b[i]) << (8 * i);
-        }
-        return value;
-    }
-    double F64() {
-        const auto b = Take(8);
-        std::uint64_t bits = 0;
-        for (std::size_t i = 0; i < 8; ++i) {
-            bits |= std::to_integer<std::uint64_t>(b[i]) << (8 * i);
-        }
-        double value = 0;
-        std::memcpy(&value, &bits, sizeof value);
-        return value;
-    }
+    std::uint16_t U16() { return little_endian::U16(Take(2).data()); }
+    std::uint32_t U32() { return little_endian::U32(Take(4).data()); }
+    double F64() { return little_endian::F64(Take(8).data()); }
     // A length-prefixed text of at most maxBytes, which must be valid UTF-8.
     std::string_view Text(std::size_t maxBytes) {
         const std::uint32_t length = U32();
@@ -156,7 +128,7 @@ SheetMessage DecodeSheet(Reader& in) {
     const std::string_view name = in.Text(kMaxMessageNameBytes);
     const std::uint32_t rows = in.U32();
     const std::uint32_t columns = in.U32();
-    if (rows < 1 || rows > kMaxMessageRows || columns < 1 || columns > kMaxMessageColumns) {
+    if (rows < 1 || rows > kMaxReadRows || columns < 1 || columns > kMaxReadColumns) {
         throw SheetMessageError("неверный размер листа");
     }
     const std::size_t cellCount = std::size_t{rows} * columns;
@@ -228,7 +200,7 @@ std::string_view CutAtCharacter(std::string_view utf8, std::size_t maxBytes) {
 
 std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet) {
     const CellAddress last = sheet.LastCell();
-    if (last.row > kMaxMessageRows || last.column > kMaxMessageColumns) {
+    if (last.row > kMaxReadRows || last.column > kMaxReadColumns) {
         return EncodeOversized(last);
     }
     const auto cellCount =
@@ -338,7 +310,7 @@ SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes) {
             const std::uint32_t rows = in.U32();
             const std::uint32_t columns = in.U32();
             if (rows < 1 || rows > kMaxRows || columns < 1 || columns > kMaxColumns ||
-                (rows <= kMaxMessageRows && columns <= kMaxMessageColumns)) {
+                (rows <= kMaxReadRows && columns <= kMaxReadColumns)) {
                 throw SheetMessageError("неверный размер листа");
             }
             message.lastCell = {static_cast<int>(rows), static_cast<int>(columns)};

@@ -11,14 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/spreadsheet/formats/errors/read_limits.h"
 #include "platform/spreadsheet/sheet.h"
 #include "platform/spreadsheet/workbook.h"
 
 namespace spreadsheet {
 
-// The largest sheet that comes back: the largest table, 2000 bases with their headers.
-inline constexpr int kMaxMessageRows = 2001;
-inline constexpr int kMaxMessageColumns = 2001;
+// The largest sheet that comes back is the largest read, kMaxReadRows × kMaxReadColumns.
 // The most text a sheet may bring, all its distinct texts together.
 inline constexpr std::size_t kMaxMessageTextBytes = std::size_t{128} << 20;
 // Longer sheet names and failure texts are cut at a character boundary before sending.
@@ -27,7 +26,7 @@ inline constexpr std::size_t kMaxMessageFailureBytes = 4096;
 // No valid message is longer: header, name, a length and the bytes of every text, the cells.
 inline constexpr std::size_t kMaxSheetMessageBytes =
     64 + kMaxMessageNameBytes + kMaxMessageTextBytes +
-    std::size_t{kMaxMessageRows} * kMaxMessageColumns * (4 + 9);
+    std::size_t{kMaxReadRows} * kMaxReadColumns * (4 + 9);
 
 // Thrown for any byte sequence that is not a valid message.
 class SheetMessageError : public std::runtime_error {

@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/cells/cell_text.h"
 #include "platform/spreadsheet/formats/container/compound_file.h"
 #include "platform/spreadsheet/formats/container/zip_archive.h"
-#include "platform/spreadsheet/formats/errors/message_text.h"
+#include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/formats/ods/ods_reader.h"
 #include "platform/spreadsheet/formats/xls/xls_reader.h"
 #include "platform/spreadsheet/formats/xlsx/ooxml_reader.h"
@@ -167,9 +166,7 @@ WorkbookFormat Detect(const OpenedFile& opened, const std::filesystem::path& fil
 }
 
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& reason) {
-    throw automation::EOleException(
-        automation::DISP_E_EXCEPTION,
-        "Не удалось открыть книгу «" + file.string() + "»: " + ShortenQuotes(reason));
+    throw WorkbookFileError(WorkbookFileError::Step::Open, file, reason);
 }
 
 }  // namespace

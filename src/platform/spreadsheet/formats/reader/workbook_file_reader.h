@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/workbook.h"
 
 namespace spreadsheet {
@@ -11,10 +12,10 @@ namespace spreadsheet {
 enum class WorkbookFormat { OfficeOpenXml, OpenDocument, BinaryXls, Unknown };
 
 // The format as the file's content shows it, whatever its name says. Throws
-// automation::EOleException when the file cannot be read at all.
+// WorkbookFileError when the file cannot be read at all.
 WorkbookFormat DetectWorkbookFormat(const std::filesystem::path& file);
 
-// Every sheet of the file with its cells. Throws automation::EOleException naming the file and
+// Every sheet of the file with its cells. Throws WorkbookFileError naming the file and
 // the reason: missing, unreadable, of no known format, protected by a password, or damaged.
 std::shared_ptr<Workbook> ReadWorkbookFile(const std::filesystem::path& file);
 

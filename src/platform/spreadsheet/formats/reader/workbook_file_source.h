@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/workbook.h"
 
 namespace spreadsheet {
@@ -13,7 +14,7 @@ class WorkbookFileSource {
     virtual ~WorkbookFileSource() = default;
 
     // The workbook in the file, at least its first sheet with every cell; throws
-    // automation::EOleException naming the file and, in Russian, the reason.
+    // WorkbookFileError naming the file and, in Russian, the reason.
     virtual std::shared_ptr<Workbook> Read(const std::filesystem::path& file) = 0;
 };
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/hresult.h"
+#include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/formats/reader/sheet_message.h"
 
 namespace spreadsheet {
@@ -74,11 +74,11 @@ int RunWorkbookReader(int argc, char** argv, const WorkbookReadFunction& read) {
                       : EncodeFailureMessage("в книге нет ни одного листа");
     } catch (const std::bad_alloc&) {
         return kReaderExitOutOfMemory;
-    } catch (const automation::EOleException& failure) {
-        message = EncodeFailureMessage(failure.what());  // names the file and the reason
+    } catch (const WorkbookFileError& failure) {
+        // The program names the file it asked for.
+        message = EncodeFailureMessage(failure.Reason());
     } catch (const std::exception& failure) {
-        message = EncodeFailureMessage("Не удалось открыть книгу «" + std::string(argv[1]) +
-                                       "»: " + failure.what());
+        message = EncodeFailureMessage(failure.what());
     }
     return WriteAll(STDOUT_FILENO, message) ? 0 : kReaderExitWriteFailed;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <system_error>
 
-#include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/container/zip_writer.h"
+#include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/formats/xlsx/ooxml_writer.h"
 
 namespace spreadsheet {
@@ -80,10 +80,7 @@ void WriteWorkbookFile(const Workbook& book, const std::filesystem::path& target
     } catch (const std::bad_alloc&) {
         reason = ReasonOf(ENOMEM);
     }
-    throw automation::EOleException(
-        automation::DISP_E_EXCEPTION,
-        "Не удалось сохранить книгу «" + target.string() + "»: " + reason,
-        {target.string(), reason});
+    throw WorkbookFileError(WorkbookFileError::Step::Save, target, reason);
 }
 
 }  // namespace spreadsheet

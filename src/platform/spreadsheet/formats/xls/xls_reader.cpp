@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/spreadsheet/formats/cells/cell_text.h"
+#include "platform/spreadsheet/formats/encoding/byte_order.h"
+#include "platform/spreadsheet/formats/encoding/utf8.h"
 
 namespace spreadsheet {
 namespace {
@@ -49,20 +51,9 @@ constexpr int kFormatColumns = 256;
 
 [[noreturn]] void Damaged(const std::string& what) { throw XlsReadError(what); }
 
-std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::uint32_t U32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-double F64(const unsigned char* p) {
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-    double value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using little_endian::F64;
+using little_endian::U16;
+using little_endian::U32;
 
 double RkValue(std::uint32_t rk) {
     double value = 0;
@@ -91,24 +82,6 @@ const char* ErrorText(std::uint8_t code) {
             return "#NUM!";
         default:
             return "#N/A";
-    }
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
 }
 
@@ -424,11 +397,10 @@ class XlsReader {
             sheet.SetText(row, column, "#NUM!");
             return;
         }
-        const NumberKind kind = KindOfXf(xf);
-        if (kind == NumberKind::Number) {
-            sheet.SetNumber(row, column, value);
+        if (const auto shown = SerialDateTimeText(value, KindOfXf(xf), date1904_)) {
+            sheet.SetText(row, column, *shown);
         } else {
-            sheet.SetText(row, column, SerialDateTimeText(value, kind, date1904_));
+            sheet.SetNumber(row, column, value);
         }
     }
 

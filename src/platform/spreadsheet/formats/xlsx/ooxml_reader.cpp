@@ -499,10 +499,10 @@ class WorksheetReader {
                 }
                 const NumberKind kind =
                     style_ < styles_.size() ? styles_[style_] : NumberKind::Number;
-                if (kind == NumberKind::Number) {
-                    sheet_.SetNumber(row_, column_, number);
+                if (const auto shown = SerialDateTimeText(number, kind, date1904_)) {
+                    sheet_.SetText(row_, column_, *shown);
                 } else {
-                    sheet_.SetText(row_, column_, SerialDateTimeText(number, kind, date1904_));
+                    sheet_.SetNumber(row_, column_, number);
                 }
                 break;
             }

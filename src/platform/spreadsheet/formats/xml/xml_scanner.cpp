@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/spreadsheet/formats/encoding/utf8.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
 
 namespace spreadsheet {
@@ -15,24 +16,6 @@ bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 // Where a name ends: at white space, '/', '>', '=' or the end of the bytes.
 bool EndsName(char c) { return IsSpace(c) || c == '/' || c == '>' || c == '='; }
-
-void AppendUtf8(std::uint32_t code, std::string& out) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
@@ -114,7 +97,7 @@ class Utf16Source final : public ByteSource {
     void Emit(std::uint32_t code) {
         pending_.clear();
         pendingAt_ = 0;
-        AppendUtf8(code, pending_);
+        AppendUtf8(pending_, static_cast<char32_t>(code));
     }
 
     ByteSource& raw_;
@@ -471,7 +454,7 @@ void XmlScanner::Decode(std::string_view raw, std::string& out) const {
             if (!valid || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
                 Fail("неверная ссылка «&" + QuoteFileText(entity) + ";»");
             }
-            AppendUtf8(code, out);
+            AppendUtf8(out, static_cast<char32_t>(code));
         }
         from = semicolon + 1;
     }

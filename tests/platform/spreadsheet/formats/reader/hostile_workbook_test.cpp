@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/container/zip_builder.h"
+#include "platform/spreadsheet/formats/ods/ods_package.h"
 #include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
+#include "platform/spreadsheet/formats/sheet_checks.h"
 #include "support/file_bytes.h"
 #include "support/gtest_printers.h"
 #include "support/temporary_folder.h"
@@ -21,6 +22,9 @@ namespace spreadsheet {
 namespace {
 
 using spreadsheet_test::BuildZip;
+using spreadsheet_test::Float;
+using spreadsheet_test::Load;
+using spreadsheet_test::PackOds;
 using spreadsheet_test::ZipPart;
 using testing_support::TemporaryFolder;
 using testing_support::WriteBytes;
@@ -78,20 +82,6 @@ std::string PackXlsx(const Xlsx& xlsx) {
     return BuildZip(parts);
 }
 
-std::string PackOds(const std::string& tables, const std::string& styles = "<x/>") {
-    return BuildZip(
-        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", false},
-         {"styles.xml", styles},
-         {"content.xml",
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
-          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-          "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-          "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
-          "<office:body><office:spreadsheet>" +
-              tables + "</office:spreadsheet></office:body></office:document-content>"}});
-}
-
 std::string Repeated(const std::string& piece, int times) {
     std::string out;
     out.reserve(piece.size() * static_cast<std::size_t>(times));
@@ -99,18 +89,12 @@ std::string Repeated(const std::string& piece, int times) {
     return out;
 }
 
-std::string Float(int value, const std::string& extra = "") {
-    return "<t:table-cell " + extra + " office:value-type=\"float\" office:value=\"" +
-           std::to_string(value) + "\"><text:p>" + std::to_string(value) +
-           "</text:p></t:table-cell>";
-}
-
 std::string ReadError(const std::string& bytes, const std::string& name = "book.xlsx") {
     TemporaryFolder folder;
     WriteBytes(folder.Path() / name, bytes);
     try {
         ReadWorkbookFile(folder.Path() / name);
-    } catch (const automation::EOleException& failure) {
+    } catch (const WorkbookFileError& failure) {
         return failure.what();
     }
     return "(loaded)";
@@ -208,12 +192,6 @@ const RefusedCase kRefused[] = {
 INSTANTIATE_TEST_SUITE_P(Files, RefusedFileTest, testing::ValuesIn(kRefused),
                          [](const auto& test) { return std::string(test.param.name); });
 
-std::shared_ptr<Workbook> Load(const std::string& bytes, const std::string& name) {
-    TemporaryFolder folder;
-    WriteBytes(folder.Path() / name, bytes);
-    return ReadWorkbookFile(folder.Path() / name);
-}
-
 TEST(HostileWorkbookTest, WhatIsNotARegularFileIsRefusedWithoutOpeningIt) {
     TemporaryFolder folder;
     const auto fifo = folder.Path() / "MyExcelFile.xls";
@@ -224,7 +202,7 @@ TEST(HostileWorkbookTest, WhatIsNotARegularFileIsRefusedWithoutOpeningIt) {
         try {
             ReadWorkbookFile(path);
             ADD_FAILURE() << "read " << path;
-        } catch (const automation::EOleException& failure) {
+        } catch (const WorkbookFileError& failure) {
             EXPECT_NE(std::string(failure.what()).find(reason), std::string::npos)
                 << failure.what();
         }
@@ -274,82 +252,10 @@ TEST(HostileWorkbookTest, XlsxReadsTheFirstOfManySheetsAndTheOthersOnlyWhenAsked
     try {
         (void)book->SheetAt(1);
         ADD_FAILURE() << "a sheet without its part was read";
-    } catch (const automation::EOleException& failure) {
+    } catch (const WorkbookFileError& failure) {
         EXPECT_NE(std::string(failure.what()).find("лист «s2» не найден"), std::string::npos)
             << failure.what();
     }
-}
-
-TEST(HostileWorkbookTest, OdsRepeatedRowsAndColumnsAreTheCellsTheyStandFor) {
-    const auto book = Load(
-        PackOds("<t:table t:name=\"a\"><t:table-column t:number-columns-repeated=\"1024\"/>"
-                "<t:table-row t:number-rows-repeated=\"3\">" +
-                Float(7) + Float(8, "t:number-columns-repeated=\"2\"") +
-                "<t:table-cell t:number-columns-repeated=\"2147483648\"/></t:table-row>"
-                "<t:table-row t:number-rows-repeated=\"2147483648\"><t:table-cell/></t:table-row>"
-                "</t:table><t:table t:name=\"b\"><t:table-row>" +
-                Float(9) + "</t:table-row></t:table>"),
-        "book.ods");
-    ASSERT_EQ(book->SheetCount(), 2);
-    const Sheet& sheet = *book->SheetAt(0);
-    EXPECT_EQ(sheet.Name(), "a");
-    EXPECT_EQ(sheet.LastCell(), (CellAddress{3, 3}));
-    for (int row = 1; row <= 3; ++row) {
-        EXPECT_EQ(sheet.Get(row, 1).number, 7) << row;
-        EXPECT_EQ(sheet.Get(row, 2).number, 8) << row;
-        EXPECT_EQ(sheet.Get(row, 3).number, 8) << row;
-    }
-    EXPECT_EQ(book->SheetAt(1)->Name(), "b");
-    EXPECT_EQ(book->SheetAt(1)->Get(1, 1).number, 9);
-}
-
-TEST(HostileWorkbookTest, OdsFullTableWrittenAsRepeatsLoadsWhole) {
-    const auto book =
-        Load(PackOds("<t:table t:name=\"a\"><t:table-row t:number-rows-repeated=\"2001\">" +
-                     Float(4, "t:number-columns-repeated=\"2001\"") + "</t:table-row></t:table>"),
-             "book.ods");
-    const Sheet& sheet = *book->SheetAt(0);
-    EXPECT_EQ(sheet.LastCell(), (CellAddress{2001, 2001}));
-    EXPECT_EQ(sheet.Get(2001, 2001).number, 4);
-    EXPECT_EQ(sheet.Get(1000, 17).number, 4);
-}
-
-TEST(HostileWorkbookTest, OdsCellsGiveTheValuesTheFileStores) {
-    const auto book = Load(
-        PackOds(
-            "<t:table t:name=\"a\"><t:table-row>"
-            "<t:table-cell office:value-type=\"string\"><text:p><text:s/>3</text:p></t:table-cell>"
-            "<t:table-cell office:value-type=\"string\"><text:p>a  b<text:s "
-            "text:c=\"2\"/>c</text:p>"
-            "<text:p>line<text:tab/>2</text:p><office:annotation><text:p>note</text:p>"
-            "</office:annotation></t:table-cell>"
-            "<t:table-cell t:formula=\"of:=1/0\" office:value-type=\"float\" office:value=\"0\" "
-            "calcext:value-type=\"error\"><text:p>#DIV/0!</text:p></t:table-cell>"
-            "<t:table-cell t:formula=\"of:=&quot;x&quot;\" office:value-type=\"string\" "
-            "office:string-value=\"x\"><text:p>x</text:p></t:table-cell>"
-            "<t:table-cell office:value-type=\"time\" "
-            "office:time-value=\"PT13H30M00S\"><text:p>13:30</text:p></t:table-cell>"
-            "<t:table-cell office:value-type=\"date\" "
-            "office:date-value=\"2024-03-01\"><text:p>01.03.24</text:p></t:table-cell>"
-            "<t:table-cell office:value-type=\"date\" office:date-value=\"2024-03-01T13:30:00\"/>"
-            "<t:table-cell office:value-type=\"boolean\" "
-            "office:boolean-value=\"true\"><text:p>ИСТИНА</text:p></t:table-cell>"
-            "<t:table-cell office:value-type=\"percentage\" "
-            "office:value=\"0.25\"><text:p>25%</text:p></t:table-cell>"
-            "</t:table-row></t:table>",
-            "not xml at all <<<"),
-        "book.ods");
-    const Sheet& sheet = *book->SheetAt(0);
-    const std::string texts[] = {" 3",         "a b  c\nline\t2",    "#DIV/0!", "x", "13:30:00",
-                                 "2024-03-01", "2024-03-01 13:30:00"};
-    for (int column = 1; column <= 7; ++column) {
-        EXPECT_EQ(sheet.Get(1, column).kind, CellKind::Text) << column;
-        EXPECT_EQ(sheet.Get(1, column).text, texts[column - 1]) << column;
-    }
-    EXPECT_EQ(sheet.Get(1, 8).kind, CellKind::Boolean);
-    EXPECT_TRUE(sheet.Get(1, 8).boolean);
-    EXPECT_EQ(sheet.Get(1, 9).kind, CellKind::Number);
-    EXPECT_EQ(sheet.Get(1, 9).number, 0.25);
 }
 
 }  // namespace

@@ -17,10 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/reader/in_process_workbook_source.h"
-#include "platform/spreadsheet/formats/reader/sheet_checks.h"
 #include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
+#include "platform/spreadsheet/formats/sheet_checks.h"
 #include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
 #include "support/file_bytes.h"
 #include "support/fixtures.h"
@@ -53,13 +52,7 @@ TEST_P(RealFileTest, FirstSheetComesBackAsItReadsInProcess) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, RealFileTest,
                          testing::Values("route4.xlsx", "route4.ods", "route4.xls",
                                          "text-cells.xlsx", "two-sheets.xlsx", "single-cell.xlsx"),
-                         [](const testing::TestParamInfo<const char*>& param) {
-                             std::string name = param.param;
-                             for (char& c : name) {
-                                 if (c == '.' || c == '-') c = '_';
-                             }
-                             return name;
-                         });
+                         spreadsheet_test::FileCaseName);
 
 // What the reader itself refuses reaches the caller in the same words as when read in process.
 TEST(IsolatedWorkbookSourceTest, ReadersOwnRefusalsPassThroughUnchanged) {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
+#include "platform/spreadsheet/formats/sheet_checks.h"
 #include "support/fixtures.h"
 
 namespace spreadsheet {
@@ -21,7 +21,7 @@ TEST_P(ReaderRegressionTest, RefusedWithAShortReason) {
     try {
         ReadWorkbookFile(file);
         FAIL() << "a damaged file was read as a workbook";
-    } catch (const automation::EOleException& failure) {
+    } catch (const WorkbookFileError& failure) {
         const std::string text = failure.what();
         EXPECT_NE(text.find(file.string()), std::string::npos) << text;
         EXPECT_LE(text.size(), file.string().size() + 300) << text;
@@ -32,13 +32,7 @@ TEST_P(ReaderRegressionTest, RefusedWithAShortReason) {
 // xls-leak: memory libfreexl 1.0.6 never freed for a damaged sheet list.
 INSTANTIATE_TEST_SUITE_P(FuzzFindings, ReaderRegressionTest,
                          testing::Values("xls-text-conversion-underflow.xls", "xls-leak.xls"),
-                         [](const testing::TestParamInfo<const char*>& param) {
-                             std::string name = param.param;
-                             for (char& c : name) {
-                                 if (c == '.' || c == '-') c = '_';
-                             }
-                             return name;
-                         });
+                         spreadsheet_test::FileCaseName);
 
 }  // namespace
 }  // namespace spreadsheet

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/spreadsheet/formats/reader/sheet_checks.h"
+#include "platform/spreadsheet/formats/sheet_checks.h"
 #include "support/gtest_printers.h"
 
 namespace spreadsheet {

@@ -17,15 +17,15 @@
 #include <vector>
 
 #include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
+#include "platform/spreadsheet/formats/sheet_checks.h"
 #include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
-#include "support/automation_failure.h"
 #include "support/file_bytes.h"
 #include "support/temporary_folder.h"
 
 namespace spreadsheet {
 namespace {
 
-using testing_support::FailureOf;
+using spreadsheet_test::FailureOf;
 using testing_support::FileBytes;
 using testing_support::TemporaryFolder;
 using testing_support::WriteBytes;

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/xls/binary_workbook_builder.h"
 #include "platform/spreadsheet/object_calls.h"
@@ -31,7 +30,7 @@ std::shared_ptr<Workbook> ReadBytes(const TemporaryFolder& folder, const std::st
 std::string FailureOf(const TemporaryFolder& folder, const std::string& bytes) {
     try {
         ReadBytes(folder, bytes);
-    } catch (const automation::EOleException& failure) {
+    } catch (const WorkbookFileError& failure) {
         return failure.what();
     }
     return "";

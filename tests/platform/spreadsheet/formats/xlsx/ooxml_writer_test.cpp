@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/container/zip_archive.h"
 #include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
@@ -127,7 +126,7 @@ TEST_P(TextLengthTest, TheFormatsLimitIsCountedInItsOwnUnits) {
     std::string failure;
     try {
         WriteWorkbookFile(book, folder.Path() / "book.xlsx");
-    } catch (const automation::EOleException& e) {
+    } catch (const WorkbookFileError& e) {
         failure = e.what();
     }
     if (c.fits) {

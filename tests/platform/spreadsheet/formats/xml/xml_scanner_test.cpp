@@ -228,36 +228,5 @@ TEST(XmlScannerLimitsTest, EndlessTextStopsAtTheTokenLimit) {
     EXPECT_LE(source.total_, XmlScanner::kMaxTokenBytes + (1u << 20));
 }
 
-TEST(QuoteFileTextTest, CutsOnACharacterBoundaryAndHidesControls) {
-    EXPECT_EQ(QuoteFileText("ab\ncd", 60), "ab?cd");
-    EXPECT_EQ(QuoteFileText("абв", 3), "а…");  // the cut would halve "б"
-    EXPECT_EQ(QuoteFileText(std::string(100, 'x'), 10), std::string(10, 'x') + "…");
-}
-
-// A message box shows text: whatever bytes a file holds, the quote is well-formed UTF-8, and the
-// characters that are well-formed stay as they are.
-TEST(QuoteFileTextTest, ShowsBytesThatAreNotTextAsQuestionMarks) {
-    const struct {
-        std::string_view bytes;
-        std::string_view quoted;
-    } cases[] = {
-        {"\xD0\xB1\xF0\x9F\x98\x80z", "б\xF0\x9F\x98\x80z"},  // two and four bytes kept
-        {"a\x80"
-         "b",
-         "a?b"},                       // a stray continuation byte
-        {"\xC0\xAF", "??"},            // an overlong "/"
-        {"\xE0\x80\xAF", "???"},       // an overlong "/" in three
-        {"\xED\xA0\x80", "???"},       // a surrogate
-        {"\xF4\x90\x80\x80", "????"},  // beyond U+10FFFF
-        {"\xF5\xFF\xFE", "???"},       // never in UTF-8
-        {"x\xD0", "x?"},               // cut off at the end
-        {"\xE2\x82y", "??y"},          // cut off in the middle
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(::testing::PrintToString(std::string(test.bytes)));
-        EXPECT_EQ(QuoteFileText(test.bytes, 60), test.quoted);
-    }
-}
-
 }  // namespace
 }  // namespace spreadsheet

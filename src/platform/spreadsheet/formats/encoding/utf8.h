@@ -1,4 +1,5 @@
-// Failure texts that quote what a file holds.
+// UTF-8, the text of every workbook in memory: what is well-formed, and how a character is
+// written.
 #pragma once
 
 #include <cstddef>
@@ -7,12 +8,13 @@
 
 namespace spreadsheet {
 
-// The text with everything quoted in «» cut to 40 characters (marked by "…") and control
-// characters made spaces: a message box is no place for a whole damaged part.
-std::string ShortenQuotes(std::string_view reason);
-
 // The length of the well-formed UTF-8 character at the start of the text, 0 when there is none:
 // no overlong forms, no surrogates, nothing beyond U+10FFFF, nothing cut off.
 std::size_t Utf8CharacterLength(std::string_view text);
+// Whether the whole text is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+
+// Appends the character, which must be at most U+10FFFF.
+void AppendUtf8(std::string& out, char32_t character);
 
 }  // namespace spreadsheet
