@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation/hresult.h"
 #include "platform/spreadsheet/formats/container/zip_builder.h"
 #include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/xml/utf16_bytes.h"
@@ -285,7 +284,7 @@ TEST_P(RuleBreakingWorkbookTest, EndsInAClearError) {
     try {
         ReadWorkbookFile(file);
         ADD_FAILURE() << "loaded";
-    } catch (const automation::EOleException& failure) {
+    } catch (const WorkbookFileError& failure) {
         const std::string message = failure.what();
         EXPECT_NE(message.find("Не удалось открыть книгу"), std::string::npos) << message;
         EXPECT_NE(message.find(GetParam().error), std::string::npos) << message;
