@@ -258,19 +258,20 @@ void ZipArchive::ReadDirectory() {
 
     byName_.resize(entries_.size());
     for (std::size_t i = 0; i < byName_.size(); ++i) byName_[i] = static_cast<std::uint32_t>(i);
-    // Stable: of two entries with one name the first in the directory is the one read.
+    // Stable: of two entries with one name the last in the directory is the one read, as other
+    // readers take it.
     std::stable_sort(byName_.begin(), byName_.end(), [this](std::uint32_t a, std::uint32_t b) {
         return NameOf(entries_[a]) < NameOf(entries_[b]);
     });
 }
 
 const ZipArchive::Entry* ZipArchive::Find(std::string_view name) const {
-    const auto found = std::lower_bound(byName_.begin(), byName_.end(), name,
-                                        [this](std::uint32_t index, std::string_view key) {
-                                            return NameOf(entries_[index]) < key;
+    const auto after = std::upper_bound(byName_.begin(), byName_.end(), name,
+                                        [this](std::string_view key, std::uint32_t index) {
+                                            return key < NameOf(entries_[index]);
                                         });
-    if (found == byName_.end() || NameOf(entries_[*found]) != name) return nullptr;
-    return &entries_[*found];
+    if (after == byName_.begin() || NameOf(entries_[*(after - 1)]) != name) return nullptr;
+    return &entries_[*(after - 1)];
 }
 
 bool ZipArchive::Contains(std::string_view name) const { return Find(name) != nullptr; }

@@ -31,61 +31,14 @@ constexpr std::string_view kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text
 constexpr std::string_view kCalcExtNs =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
 
-// The element and attribute names the reader looks at, with the prefixes the file gives their
-// namespaces (the usual ones when it declares none).
-struct Names {
-    std::string table = "table:table";
-    std::string row = "table:table-row";
-    std::string cell = "table:table-cell";
-    std::string coveredCell = "table:covered-table-cell";
-    std::string tableName = "table:name";
-    std::string rowsRepeated = "table:number-rows-repeated";
-    std::string columnsRepeated = "table:number-columns-repeated";
-    std::string valueType = "office:value-type";
-    std::string value = "office:value";
-    std::string stringValue = "office:string-value";
-    std::string booleanValue = "office:boolean-value";
-    std::string dateValue = "office:date-value";
-    std::string timeValue = "office:time-value";
-    std::string annotation = "office:annotation";
-    std::string calcValueType = "calcext:value-type";
-    std::string paragraph = "text:p";
-    std::string heading = "text:h";
-    std::string spaces = "text:s";
-    std::string spaceCount = "text:c";
-    std::string tab = "text:tab";
-    std::string lineBreak = "text:line-break";
+// The local part of a qualified name: "table:name" -> "name".
+std::string_view LocalOf(std::string_view name) {
+    const auto colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
 
-    void Learn(XmlScanner& scanner) {
-        for (const auto& attribute : scanner.Attributes()) {
-            const std::string_view name = attribute.name;
-            if (name != "xmlns" && name.substr(0, 6) != "xmlns:") continue;
-            const std::string prefix = name.size() > 6 ? std::string(name.substr(6)) + ":" : "";
-            const std::string_view uri = scanner.Value(attribute);
-            if (uri == kOfficeNs) {
-                Rename({&valueType, &value, &stringValue, &booleanValue, &dateValue, &timeValue,
-                        &annotation},
-                       prefix);
-            } else if (uri == kTableNs) {
-                Rename({&table, &row, &cell, &coveredCell, &tableName, &rowsRepeated,
-                        &columnsRepeated},
-                       prefix);
-            } else if (uri == kTextNs) {
-                Rename({&paragraph, &heading, &spaces, &spaceCount, &tab, &lineBreak}, prefix);
-            } else if (uri == kCalcExtNs) {
-                Rename({&calcValueType}, prefix);
-            }
-        }
-    }
-
-  private:
-    static void Rename(std::initializer_list<std::string*> names, const std::string& prefix) {
-        for (std::string* name : names) *name = prefix + name->substr(name->find(':') + 1);
-    }
-};
-
-std::uint64_t RepeatOf(XmlScanner& scanner, const std::string& name) {
-    const auto* attribute = scanner.Find(name);
+std::uint64_t RepeatOf(XmlScanner& scanner, std::string_view name) {
+    const auto* attribute = scanner.Find(kTableNs, name);
     if (attribute == nullptr) return 1;
     const std::string_view text = attribute->raw;
     std::uint64_t count = 0;
@@ -121,10 +74,9 @@ class ContentReader {
         std::vector<std::string> tables;
         int tableDepth = 0;  // depth of the table element being read, 0 outside
         for (Token token; (token = scanner_.Next()) != Token::End;) {
-            if (token == Token::StartElement && scanner_.Depth() == 1) names_.Learn(scanner_);
             if (tableDepth == 0) {
-                if (token != Token::StartElement || scanner_.Name() != names_.table) continue;
-                const auto* name = scanner_.Find(names_.tableName);
+                if (token != Token::StartElement || !scanner_.Is(kTableNs, "table")) continue;
+                const auto* name = scanner_.Find(kTableNs, "name");
                 tables.emplace_back(name != nullptr ? scanner_.Value(*name) : "");
                 if (wanted_ && tables.size() - 1 == *wanted_) {
                     tableDepth = scanner_.Depth();
@@ -140,11 +92,10 @@ class ContentReader {
                 continue;
             }
             if (token != Token::StartElement) continue;
-            const std::string_view name = scanner_.Name();
-            if (name == names_.row) {
+            if (scanner_.Is(kTableNs, "table-row")) {
                 ReadRow();
-            } else if (name == names_.table) {
-                SkipElement();  // a table inside a table's shapes or cells
+            } else if (scanner_.Is(kTableNs, "table")) {
+                SkipElement();  // a table inside a table's shapes
             }
         }
         return tables;
@@ -160,18 +111,18 @@ class ContentReader {
     }
 
     void ReadRow() {
-        const std::uint64_t repeat = RepeatOf(scanner_, names_.rowsRepeated);
+        const std::uint64_t repeat = RepeatOf(scanner_, "number-rows-repeated");
         const int depth = scanner_.Depth();
         cells_.clear();
         std::uint64_t column = 1;
         for (Token token; (token = scanner_.Next()) != Token::End;) {
             if (token == Token::EndElement && scanner_.Depth() < depth) break;
             if (token != Token::StartElement) continue;
-            const std::string_view name = scanner_.Name();
-            if (name != names_.cell && name != names_.coveredCell) {
+            if (!scanner_.Is(kTableNs, "table-cell") &&
+                !scanner_.Is(kTableNs, "covered-table-cell")) {
                 continue;
             }
-            const std::uint64_t columns = RepeatOf(scanner_, names_.columnsRepeated);
+            const std::uint64_t columns = RepeatOf(scanner_, "number-columns-repeated");
             const CellContent content = ReadCell();
             if (content.kind != CellKind::Empty) {
                 if (column + columns - 1 > static_cast<std::uint64_t>(kMaxReadColumns) ||
@@ -226,12 +177,15 @@ class ContentReader {
         bool numberGiven = false;
         bool boolean = false;
         for (const auto& attribute : scanner_.Attributes()) {
-            const std::string_view name = attribute.name;
-            if (name == names_.valueType) {
-                type = attribute.raw;
-            } else if (name == names_.calcValueType) {
+            const std::string_view ns = scanner_.NamespaceOf(attribute.name, true);
+            if (ns == kCalcExtNs && LocalOf(attribute.name) == "value-type") {
                 calcType = attribute.raw;
-            } else if (name == names_.value) {
+            }
+            if (ns != kOfficeNs) continue;
+            const std::string_view name = LocalOf(attribute.name);
+            if (name == "value-type") {
+                type = attribute.raw;
+            } else if (name == "value") {
                 const std::string_view value = scanner_.Value(attribute);
                 const auto parsed =
                     std::from_chars(value.data(), value.data() + value.size(), number);
@@ -240,15 +194,15 @@ class ContentReader {
                 if (!numberGiven) {
                     scanner_.Fail("в ячейке не число: «" + QuoteFileText(value) + "»");
                 }
-            } else if (name == names_.stringValue) {
+            } else if (name == "string-value") {
                 kept = std::string(scanner_.Value(attribute));
-            } else if (name == names_.booleanValue) {
+            } else if (name == "boolean-value") {
                 const std::string_view value = scanner_.Value(attribute);
                 boolean = value == "true" || value == "1";
-            } else if (name == names_.dateValue) {
+            } else if (name == "date-value") {
                 const std::string_view value = scanner_.Value(attribute);
                 kept = IsoDateTimeText(value).value_or(std::string(value.substr(0, 40)));
-            } else if (name == names_.timeValue) {
+            } else if (name == "time-value") {
                 // A time is a duration in this format, whatever the cell's style shows of it.
                 const std::string_view value = scanner_.Value(attribute);
                 kept = IsoDurationText(value).value_or(std::string(value.substr(0, 60)));
@@ -274,25 +228,26 @@ class ContentReader {
         return content;
     }
 
-    // The paragraphs of the cell just started, joined by line breaks, with its white space as
-    // the format has it: runs of spaces, tabs and line ends count as one space, and none at the
-    // start of a paragraph; text:s, text:tab and text:line-break stand for what they say.
+    // The cell's own paragraphs (not those of its shapes, notes, annotations or nested tables),
+    // joined by line breaks, with their white space as the format has it: runs of spaces, tabs
+    // and line ends count as one space, and none at the start of a paragraph; text:s, text:tab
+    // and text:line-break stand for what they say.
     const std::string& ReadParagraphs() {
         text_.clear();
         const int depth = scanner_.Depth();
         int paragraphDepth = 0;  // of the paragraph being read
-        int annotationDepth = 0;
+        int skipDepth = 0;       // of markup inside it whose text is not the cell's
         bool firstParagraph = true;
         bool afterSpace = true;
         for (Token token; (token = scanner_.Next()) != Token::End;) {
             if (token == Token::EndElement) {
                 if (scanner_.Depth() < depth) break;
                 if (scanner_.Depth() < paragraphDepth) paragraphDepth = 0;
-                if (scanner_.Depth() < annotationDepth) annotationDepth = 0;
+                if (scanner_.Depth() < skipDepth) skipDepth = 0;
                 continue;
             }
             if (token == Token::Text) {
-                if (paragraphDepth == 0 || annotationDepth != 0) continue;
+                if (paragraphDepth == 0 || skipDepth != 0) continue;
                 for (const char c : scanner_.Text()) {
                     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
                         if (!afterSpace) text_ += ' ';
@@ -305,19 +260,25 @@ class ContentReader {
                 CheckLength();
                 continue;
             }
-            const std::string_view name = scanner_.Name();
-            if (annotationDepth != 0) continue;
-            if (name == names_.annotation) {
-                annotationDepth = scanner_.Depth();
-            } else if (paragraphDepth == 0 &&
-                       (name == names_.paragraph || name == names_.heading)) {
-                if (!firstParagraph) text_ += '\n';
-                firstParagraph = false;
-                paragraphDepth = scanner_.Depth();
-                afterSpace = true;
-            } else if (paragraphDepth != 0 && name == names_.spaces) {
+            if (skipDepth != 0) continue;
+            if (paragraphDepth == 0) {
+                if (scanner_.Depth() == depth + 1 &&
+                    (scanner_.Is(kTextNs, "p") || scanner_.Is(kTextNs, "h"))) {
+                    if (!firstParagraph) text_ += '\n';
+                    firstParagraph = false;
+                    paragraphDepth = scanner_.Depth();
+                    afterSpace = true;
+                }
+                continue;
+            }
+            // Spans, links and fields carry the paragraph's text; a note or a shape anchored in
+            // it carries its own.
+            const std::string_view name = scanner_.LocalName();
+            if (scanner_.NamespaceOf(scanner_.Name(), false) != kTextNs || name == "note") {
+                skipDepth = scanner_.Depth();
+            } else if (name == "s") {
                 std::uint64_t count = 1;
-                if (const auto* c = scanner_.Find(names_.spaceCount)) {
+                if (const auto* c = scanner_.Find(kTextNs, "c")) {
                     const auto parsed =
                         std::from_chars(c->raw.data(), c->raw.data() + c->raw.size(), count);
                     if (parsed.ec != std::errc()) count = 1;
@@ -325,10 +286,10 @@ class ContentReader {
                 text_.append(static_cast<std::size_t>(std::min(count, kMaxSpaces)), ' ');
                 afterSpace = false;
                 CheckLength();
-            } else if (paragraphDepth != 0 && name == names_.tab) {
+            } else if (name == "tab") {
                 text_ += '\t';
                 afterSpace = false;
-            } else if (paragraphDepth != 0 && name == names_.lineBreak) {
+            } else if (name == "line-break") {
                 text_ += '\n';
                 afterSpace = true;
             }
@@ -343,7 +304,6 @@ class ContentReader {
     }
 
     XmlScanner& scanner_;
-    Names names_;
     std::optional<std::size_t> wanted_;
     Sheet* sheet_;
     std::uint64_t row_ = 0;  // rows read so far

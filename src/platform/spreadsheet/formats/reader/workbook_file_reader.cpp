@@ -45,6 +45,10 @@ ZipContent LookIntoZip(const std::filesystem::path& file) {
         const ZipArchive archive(file);
         content.hasWorkbookPart = archive.Contains("xl/workbook.xml");
         content.odsMimeType = archive.ReadAll("mimetype", 256) == kOdsMimeType;
+        // Where the package's relationships put it, when not at the usual place.
+        content.hasWorkbookPart =
+            content.hasWorkbookPart || (!content.odsMimeType && archive.Contains("_rels/.rels") &&
+                                        archive.Contains(WorkbookPartName(archive)));
     } catch (const WorkbookReadError&) {
         // A damaged archive is simply of no known format.
     }

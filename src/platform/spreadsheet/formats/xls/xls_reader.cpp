@@ -241,8 +241,9 @@ class PartsReader {
         std::u16string units;
         units.reserve(count);
         while (count > 0) {
-            if (Left() == 0) {
-                // The characters go on in the next part, which starts with flags of its own.
+            while (Left() == 0) {
+                // The characters go on in the next part, which starts with flags of its own;
+                // a part may hold nothing more than them.
                 ++part_;
                 offset_ = 0;
                 if (Left() == 0) Damaged("текст обрывается на конце записи");

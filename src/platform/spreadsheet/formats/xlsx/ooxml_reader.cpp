@@ -18,6 +18,8 @@
 #include "platform/spreadsheet/formats/cells/cell_text.h"
 #include "platform/spreadsheet/formats/container/zip_archive.h"
 #include "platform/spreadsheet/formats/errors/read_limits.h"
+#include "platform/spreadsheet/formats/xlsx/ooxml_text_escape.h"
+#include "platform/spreadsheet/formats/xlsx/ooxml_writer.h"
 #include "platform/spreadsheet/formats/xml/xml_scanner.h"
 
 // The parts are read as they inflate, one token at a time: only the first sheet is read at
@@ -126,6 +128,11 @@ WorkbookPart ReadWorkbookPart(XmlScanner& scanner) {
     for (Token token; (token = scanner.Next()) != Token::End;) {
         if (token != Token::StartElement) continue;
         const std::string_view name = scanner.LocalName();
+        // The main part of a text document or a presentation is no workbook.
+        if (scanner.Depth() == 1 && name != "workbook") {
+            throw WorkbookReadError(
+                "это не книга электронной таблицы или её формат не поддерживается");
+        }
         if (name == "sheet") {
             SheetEntry entry;
             for (const auto& attribute : scanner.Attributes()) {
@@ -190,6 +197,7 @@ class SharedTexts {
     void Read(XmlScanner& scanner) {
         bool inText = false;
         int phonetic = 0;
+        std::size_t textFrom = 0;  // where the text of the current run starts in the pool
         for (Token token; (token = scanner.Next()) != Token::End;) {
             if (token == Token::Text) {
                 if (inText && phonetic == 0) pool_.append(scanner.Text());
@@ -199,6 +207,8 @@ class SharedTexts {
             const bool start = token == Token::StartElement;
             if (name == "t") {
                 inText = start;
+                if (start) textFrom = pool_.size();
+                if (!start) DecodeOoxmlEscapes(pool_, textFrom);
             } else if (name == "rPh") {
                 phonetic += start ? 1 : -1;
             } else if (name == "si" && !start) {
@@ -256,8 +266,46 @@ bool ParseCellReference(std::string_view reference, int& row, int& column) {
     return true;
 }
 
-// A number as the file writes it; short plain integers, the usual case, directly.
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A decimal number too small for a double: its first significant digit lies so far behind the
+// point that the exponent takes it below the smallest denormal.
+bool Underflows(std::string_view text) {
+    std::size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+    long long magnitude = 0;  // the power of ten of the first significant digit
+    bool significant = false;
+    long long integerDigits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        significant = significant || text[i] != '0';
+        if (significant) ++integerDigits;
+    }
+    if (significant) {
+        magnitude = integerDigits - 1;
+    } else if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && text[i] == '0'; ++i) --magnitude;
+        --magnitude;
+    }
+    const auto e = text.find_first_of("eE");
+    if (e == std::string_view::npos) return false;
+    long long exponent = 0;
+    std::size_t d = e + 1;
+    const bool negative = d < text.size() && text[d] == '-';
+    if (d < text.size() && (text[d] == '-' || text[d] == '+')) ++d;
+    for (; d < text.size() && text[d] >= '0' && text[d] <= '9'; ++d) {
+        exponent = std::min(exponent * 10 + (text[d] - '0'), 1'000'000'000LL);
+    }
+    return magnitude + (negative ? -exponent : exponent) < 0;
+}
+
+// A number as the file writes it, an xsd:double: white space around it, a leading "+", and a
+// value too small for a double (zero, then) are allowed. Short plain integers, the usual case,
+// directly.
 bool ParseNumber(std::string_view text, double& number) {
+    while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsXmlSpace(text.back())) text.remove_suffix(1);
+    if (!text.empty() && text[0] == '+' && (text.size() == 1 || text[1] != '-')) {
+        text.remove_prefix(1);
+    }
     if (!text.empty() && text.size() <= 15) {
         std::int64_t value = 0;
         std::size_t i = text[0] == '-' ? 1 : 0;
@@ -273,8 +321,12 @@ bool ParseNumber(std::string_view text, double& number) {
         }
     }
     const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
-    return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() &&
-           std::isfinite(number);
+    if (parsed.ptr != text.data() + text.size()) return false;
+    if (parsed.ec == std::errc::result_out_of_range && Underflows(text)) {
+        number = 0;
+        return true;
+    }
+    return parsed.ec == std::errc() && std::isfinite(number);
 }
 
 enum class CellType : std::uint8_t { Number, SharedText, InlineText, Boolean, Text };
@@ -310,6 +362,7 @@ class WorksheetReader {
                     Store();
                     in_ = In::Nothing;
                 } else if (name == "v" || name == "t") {
+                    if (in_ == In::InlineText) DecodeOoxmlEscapes(value_, textFrom_);
                     if (in_ != In::Nothing) in_ = In::Cell;
                 } else if (name == "rPh") {
                     --phonetic_;
@@ -319,6 +372,10 @@ class WorksheetReader {
             if (name == "c") {
                 StartCell(scanner);
             } else if (in_ == In::Cell && name == "v") {
+                if (valueCount_++ > 0) {
+                    throw WorkbookReadError("у ячейки " + CellName(row_, column_) +
+                                            " больше одного значения");
+                }
                 in_ = In::Value;
                 hasValue_ = true;
             } else if (in_ == In::Cell && name == "f") {
@@ -327,6 +384,7 @@ class WorksheetReader {
                 hasValue_ = true;
             } else if (in_ == In::Cell && name == "t") {
                 in_ = In::InlineText;
+                textFrom_ = value_.size();
             } else if (name == "rPh") {
                 ++phonetic_;
             } else if (name == "row") {
@@ -347,7 +405,8 @@ class WorksheetReader {
             const auto parsed = std::from_chars(value.data(), value.data() + value.size(), row);
             if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size()) row = 0;
         }
-        row_ = row >= 1 && row <= kMaxRows ? row : row_ + 1;
+        rowGiven_ = row >= 1 && row <= kMaxRows;
+        row_ = rowGiven_ ? row : row_ + 1;
         column_ = 0;
     }
 
@@ -357,14 +416,21 @@ class WorksheetReader {
         style_ = 0;
         hasValue_ = false;
         hasFormula_ = false;
+        valueCount_ = 0;
         value_.clear();
         bool referenced = false;
         for (const auto& attribute : scanner.Attributes()) {
             if (attribute.name == "r") {
                 const std::string_view reference = scanner.Value(attribute);
+                const int rowOfRow = row_;
                 if (!ParseCellReference(reference, row_, column_)) {
                     throw WorkbookReadError("неверная ссылка на ячейку «" +
                                             QuoteFileText(reference) + "»");
+                }
+                // Taken as it stands, it would move the cells after it to another row.
+                if (rowGiven_ && row_ != rowOfRow) {
+                    throw WorkbookReadError("ячейка «" + QuoteFileText(reference) +
+                                            "» записана в строке " + std::to_string(rowOfRow));
                 }
                 referenced = true;
             } else if (attribute.name == "t") {
@@ -420,7 +486,10 @@ class WorksheetReader {
                 sheet_.SetBoolean(row_, column_, value_ == "1" || value_ == "true");
                 break;
             case CellType::InlineText:
+                sheet_.SetText(row_, column_, value_);
+                break;
             case CellType::Text:
+                DecodeOoxmlEscapes(value_, 0);
                 sheet_.SetText(row_, column_, value_);
                 break;
             case CellType::Number: {
@@ -452,6 +521,9 @@ class WorksheetReader {
     int phonetic_ = 0;
     bool hasValue_ = false;
     bool hasFormula_ = false;
+    bool rowGiven_ = false;  // the row element says which row it is
+    int valueCount_ = 0;
+    std::size_t textFrom_ = 0;  // where the current inline run starts in value_
     std::string value_;
 };
 
@@ -464,12 +536,7 @@ class Package {
   public:
     explicit Package(const std::filesystem::path& file)
         : archive_(std::make_shared<ZipArchive>(file)) {
-        std::string workbookPart = "xl/workbook.xml";
-        for (const auto& [id, relationship] : RelationshipsOf(*archive_, "_rels/.rels")) {
-            if (EndsWith(relationship.type, kOfficeDocument)) {
-                workbookPart = ResolveTarget("", relationship.target);
-            }
-        }
+        const std::string workbookPart = WorkbookPartName(*archive_);
         if (!ScanPart(*archive_, workbookPart, kMaxSmallPart,
                       [&](XmlScanner& scanner) { book_ = ReadWorkbookPart(scanner); })) {
             throw WorkbookReadError("в файле нет описания книги");
@@ -513,6 +580,18 @@ class Package {
 };
 
 }  // namespace
+
+std::string WorkbookPartName(const ZipArchive& archive) {
+    std::string workbookPart = "xl/workbook.xml";
+    // The package's own relationships, "_rels/.rels", are those of the part with no name.
+    for (const auto& [id, relationship] : RelationshipsOf(archive, "")) {
+        const std::string target = ResolveTarget("", relationship.target);
+        if (EndsWith(relationship.type, kOfficeDocument) && archive.Contains(target)) {
+            workbookPart = target;
+        }
+    }
+    return workbookPart;
+}
 
 std::shared_ptr<Workbook> ReadOfficeOpenXml(const std::filesystem::path& file) {
     auto package = std::make_shared<const Package>(file);

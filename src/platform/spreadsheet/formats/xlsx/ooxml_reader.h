@@ -3,11 +3,18 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/spreadsheet/workbook.h"
 
 namespace spreadsheet {
+
+class ZipArchive;
+
+// The part the package's relationships name as its main one, "xl/workbook.xml" when they name
+// none the package holds. Throws WorkbookReadError when they cannot be read.
+std::string WorkbookPartName(const ZipArchive& archive);
 
 // Every worksheet by name; the cells of the first one (numbers, shared and inline texts,
 // booleans, the kept results of formulas) at once, those of the others when first asked for.

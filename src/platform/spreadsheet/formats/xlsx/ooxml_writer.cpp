@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/spreadsheet/formats/xlsx/ooxml_text_escape.h"
+
 namespace spreadsheet {
 namespace {
 
@@ -137,6 +139,12 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
     return length;
 }
 
+// Whether text[i] starts U+FFFE or U+FFFF, which XML has no place for.
+bool IsNonCharacterAt(std::string_view text, std::size_t i) {
+    return text.size() - i >= 3 && text[i] == '\xEF' && text[i + 1] == '\xBF' &&
+           (text[i + 2] == '\xBE' || text[i + 2] == '\xBF');
+}
+
 void XmlOut::PutEscaped(std::string_view text, bool attribute) {
     std::size_t plain = 0;  // start of the run not yet written
     const auto flushRun = [&](std::size_t upTo) {
@@ -148,6 +156,14 @@ void XmlOut::PutEscaped(std::string_view text, bool attribute) {
             const std::size_t length = Utf8Length(text, i);
             if (length > 0) {
                 i += length;
+                continue;
+            }
+            if (!attribute && IsNonCharacterAt(text, i)) {
+                // XML cannot carry it, the format's escape can.
+                flushRun(i);
+                Put(text[i + 2] == '\xBE' ? "_xFFFE_" : "_xFFFF_");
+                i += 3;
+                plain = i;
                 continue;
             }
             flushRun(i);
@@ -176,6 +192,10 @@ void XmlOut::PutEscaped(std::string_view text, bool attribute) {
             case '\t':
             case '\n':
                 if (attribute) escape = c == '\t' ? "&#9;" : "&#10;";
+                break;
+            case '_':
+                // A text that looks like an escape keeps its underscore by escaping it.
+                if (!attribute && IsOoxmlEscapeAt(text, i)) escape = "_x005F_";
                 break;
             default:
                 if (c < 0x20) {

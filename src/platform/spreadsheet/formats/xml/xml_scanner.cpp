@@ -1,6 +1,7 @@
 #include "platform/spreadsheet/formats/xml/xml_scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/spreadsheet/formats/encoding/utf8.h"
@@ -16,10 +17,104 @@ bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 // Where a name ends: at white space, '/', '>', '=' or the end of the bytes.
 bool EndsName(char c) { return IsSpace(c) || c == '/' || c == '>' || c == '='; }
 
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+
+// A part in UTF-16 as UTF-8, a piece at a time: a character the caller has no room for waits
+// for the next read, and a surrogate without its pair reads as the replacement character.
+class Utf16Source final : public ByteSource {
+  public:
+    Utf16Source(ByteSource& raw, bool bigEndian, std::string_view first, std::string part)
+        : raw_(raw), bigEndian_(bigEndian), part_(std::move(part)), input_(first) {}
+
+    std::size_t Read(char* into, std::size_t capacity) override {
+        std::size_t produced = 0;
+        while (produced < capacity) {
+            if (pendingAt_ < pending_.size()) {
+                const std::size_t take =
+                    std::min(capacity - produced, pending_.size() - pendingAt_);
+                std::memcpy(into + produced, pending_.data() + pendingAt_, take);
+                produced += take;
+                pendingAt_ += take;
+                continue;
+            }
+            std::uint32_t unit = held_;
+            held_ = kNone;
+            if (unit == kNone && !NextUnit(unit)) {
+                if (high_ == 0) break;
+                high_ = 0;
+                Emit(kReplacement);
+                continue;
+            }
+            if (high_ != 0) {
+                const std::uint32_t high = high_;
+                high_ = 0;
+                if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                    Emit(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+                    continue;
+                }
+                held_ = unit;  // read again once the replacement is out
+                Emit(kReplacement);
+                continue;
+            }
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                high_ = unit;
+            } else {
+                Emit(unit >= 0xDC00 && unit <= 0xDFFF ? kReplacement : unit);
+            }
+        }
+        return produced;
+    }
+
+  private:
+    static constexpr std::uint32_t kReplacement = 0xFFFD;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+    // The next code unit; false at the end of the part.
+    bool NextUnit(std::uint32_t& unit) {
+        if (input_.size() - inputAt_ < 2) {
+            input_.erase(0, inputAt_);
+            inputAt_ = 0;
+            std::array<char, 64 * 1024> piece{};
+            while (input_.size() < 2) {
+                const std::size_t got = raw_.Read(piece.data(), piece.size());
+                if (got == 0) break;
+                input_.append(piece.data(), got);
+            }
+            if (input_.empty()) return false;
+            if (input_.size() < 2) {
+                throw WorkbookReadError("файл повреждён: часть «" + QuoteFileText(part_) +
+                                        "» в UTF-16 обрывается посреди знака");
+            }
+        }
+        const auto first = static_cast<std::uint32_t>(static_cast<unsigned char>(input_[inputAt_]));
+        const auto second =
+            static_cast<std::uint32_t>(static_cast<unsigned char>(input_[inputAt_ + 1]));
+        inputAt_ += 2;
+        unit = bigEndian_ ? (first << 8u) | second : (second << 8u) | first;
+        return true;
+    }
+
+    void Emit(std::uint32_t code) {
+        pending_.clear();
+        pendingAt_ = 0;
+        AppendUtf8(pending_, static_cast<char32_t>(code));
+    }
+
+    ByteSource& raw_;
+    bool bigEndian_;
+    std::string part_;
+    std::string input_;
+    std::size_t inputAt_ = 0;
+    std::string pending_;  // the UTF-8 bytes of a character not yet handed out
+    std::size_t pendingAt_ = 0;
+    std::uint32_t high_ = 0;      // a high surrogate waiting for its pair
+    std::uint32_t held_ = kNone;  // a unit that came after a high surrogate instead of its pair
+};
+
 }  // namespace
 
 XmlScanner::XmlScanner(ByteSource& source, std::string part)
-    : source_(source), part_(std::move(part)), buffer_(kFirstBuffer) {
+    : source_(&source), part_(std::move(part)), buffer_(kFirstBuffer) {
     attributes_.reserve(16);
 }
 
@@ -33,6 +128,66 @@ const XmlScanner::Attribute* XmlScanner::Find(std::string_view name) const {
         if (attribute.name == name) return &attribute;
     }
     return nullptr;
+}
+
+const XmlScanner::Attribute* XmlScanner::Find(std::string_view uri, std::string_view local) const {
+    for (const auto& attribute : attributes_) {
+        const auto colon = attribute.name.find(':');
+        const std::string_view name =
+            colon == std::string_view::npos ? attribute.name : attribute.name.substr(colon + 1);
+        if (name == local && NamespaceOf(attribute.name, true) == uri) return &attribute;
+    }
+    return nullptr;
+}
+
+std::string_view XmlScanner::NamespaceOf(std::string_view name, bool attribute) const {
+    const auto colon = name.find(':');
+    if (colon == std::string_view::npos && attribute) return {};
+    const std::string_view prefix =
+        colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
+    if (prefix == "xml") return kXmlNamespace;
+    const std::string_view text = namespaceText_;
+    const auto matches = [&](const Binding& binding) {
+        return binding.prefixLength == prefix.size() &&
+               text.substr(binding.prefixAt, binding.prefixLength) == prefix;
+    };
+    // A part uses a few prefixes over and over, most of them declared once at its root.
+    for (std::size_t k = 0; k < recentCount_; ++k) {
+        const Binding& binding = bindings_[recent_[k]];
+        if (matches(binding)) return text.substr(binding.uriAt, binding.uriLength);
+    }
+    for (std::size_t i = bindings_.size(); i-- > 0;) {
+        const Binding& binding = bindings_[i];
+        if (!matches(binding)) continue;
+        recent_[recentNext_] = static_cast<std::uint32_t>(i);
+        recentNext_ = (recentNext_ + 1) % recent_.size();
+        recentCount_ = std::min(recentCount_ + 1, recent_.size());
+        return text.substr(binding.uriAt, binding.uriLength);
+    }
+    return {};
+}
+
+// The namespaces the element just started declares, in force until it ends.
+void XmlScanner::Declare() {
+    for (const auto& attribute : attributes_) {
+        const std::string_view name = attribute.name;
+        if (name.substr(0, 5) != "xmlns" || (name.size() > 5 && name[5] != ':')) continue;
+        const std::string_view prefix = name.size() > 6 ? name.substr(6) : std::string_view();
+        const std::string_view uri = Resolve(attribute.raw);
+        if (namespaceText_.size() + prefix.size() + uri.size() > kMaxNamespaceBytes) {
+            Fail("слишком много объявлений пространств имён");
+        }
+        Binding binding{};
+        binding.prefixAt = static_cast<std::uint32_t>(namespaceText_.size());
+        binding.prefixLength = static_cast<std::uint32_t>(prefix.size());
+        namespaceText_.append(prefix);
+        binding.uriAt = static_cast<std::uint32_t>(namespaceText_.size());
+        binding.uriLength = static_cast<std::uint32_t>(uri.size());
+        namespaceText_.append(uri);
+        binding.depth = Depth();
+        bindings_.push_back(binding);
+        recentCount_ = recentNext_ = 0;
+    }
 }
 
 void XmlScanner::Fail(const std::string& why) const {
@@ -54,21 +209,52 @@ bool XmlScanner::Fill() {
         }
         buffer_.resize(std::min(buffer_.size() * 2, kMaxTokenBytes));
     }
-    // Filled to the brim, so that a long token is looked through a few times, not once per
-    // piece of the source.
     const std::size_t before = end_;
+    ReadSource();
+    if (!encodingKnown_) {
+        encodingKnown_ = true;
+        DetectEncoding();
+    }
+    return end_ > before;
+}
+
+// Filled to the brim, so that a long token is looked through a few times, not once per piece of
+// the source.
+void XmlScanner::ReadSource() {
     while (end_ < buffer_.size()) {
-        const std::size_t got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+        const std::size_t got = source_->Read(buffer_.data() + end_, buffer_.size() - end_);
         if (got == 0) {
             sourceDone_ = true;
             break;
         }
         end_ += got;
     }
-    return end_ > before;
+}
+
+// By the byte order mark the part may start with; without one it is UTF-8.
+void XmlScanner::DetectEncoding() {
+    const std::string_view head(buffer_.data() + begin_, std::min<std::size_t>(end_ - begin_, 3));
+    if (head == "\xEF\xBB\xBF") {
+        begin_ += 3;
+    } else if (head.substr(0, 2) == "\xFE\xFF" || head.substr(0, 2) == "\xFF\xFE") {
+        const std::string_view rest(buffer_.data() + begin_ + 2, end_ - begin_ - 2);
+        converted_ = std::make_unique<Utf16Source>(*source_, head[0] == '\xFE', rest, part_);
+        source_ = converted_.get();
+        consumed_ += begin_ + 2;
+        begin_ = 0;
+        end_ = 0;
+        sourceDone_ = false;
+        ReadSource();
+    }
 }
 
 XmlScanner::Token XmlScanner::Next() {
+    // The declarations of an element that has ended go with it.
+    while (!bindings_.empty() && bindings_.back().depth > Depth()) {
+        namespaceText_.resize(bindings_.back().prefixAt);
+        bindings_.pop_back();
+        recentCount_ = recentNext_ = 0;
+    }
     if (pendingEnd_) {
         pendingEnd_ = false;
         open_names_.resize(open_.back());
@@ -201,6 +387,7 @@ XmlScanner::Scan XmlScanner::ScanStartTag(std::size_t& at) {
     pendingEnd_ = selfClosing;
     begin_ = p;
     token_ = Pending::Start;
+    Declare();
     return Scan::Done;
 }
 

@@ -2,9 +2,12 @@
 // never past what it was given, keeps at most one token (a tag or a run of text) in memory, and
 // refuses what a workbook part has no use for: document type declarations (and with them entity
 // expansion), unknown entities, unbalanced or too deeply nested elements, oversized tokens.
+// A part may start with a byte order mark; one in UTF-16 is read as UTF-8 as it comes.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +28,8 @@ class XmlScanner {
     static constexpr int kMaxDepth = 256;
     static constexpr std::size_t kMaxTokenBytes = 64u << 20;
     static constexpr std::size_t kMaxAttributes = 1024;
+    // The namespace declarations in force at once, their prefixes and names together.
+    static constexpr std::size_t kMaxNamespaceBytes = 1u << 20;
 
     // `part` names the part in messages.
     XmlScanner(ByteSource& source, std::string part);
@@ -43,6 +48,17 @@ class XmlScanner {
     [[nodiscard]] const std::vector<Attribute>& Attributes() const { return attributes_; }
     // The raw value of the attribute with this name as written, or nullptr.
     [[nodiscard]] const Attribute* Find(std::string_view name) const;
+    // The attribute with this local name in this namespace, whatever its prefix, or nullptr.
+    [[nodiscard]] const Attribute* Find(std::string_view uri, std::string_view local) const;
+
+    // The namespace a name as written belongs to by the declarations in force where the
+    // scanner stands: without a prefix an element's is the default one, an attribute's none.
+    // Empty when the prefix is bound to nothing.
+    [[nodiscard]] std::string_view NamespaceOf(std::string_view name, bool attribute) const;
+    // Whether the current element is `local` of namespace `uri`.
+    [[nodiscard]] bool Is(std::string_view uri, std::string_view local) const {
+        return LocalName() == local && NamespaceOf(name_, false) == uri;
+    }
     // The value with its entity and character references resolved; valid until the next call
     // of Value, Text or Next.
     std::string_view Value(const Attribute& attribute);
@@ -59,20 +75,34 @@ class XmlScanner {
     enum class Scan { Done, NeedMore };
     enum class Pending { Start, End, Text, Skip };
 
+    // A prefix bound to a namespace by an element at `depth`, both kept in namespaceText_.
+    struct Binding {
+        std::uint32_t prefixAt;
+        std::uint32_t prefixLength;
+        std::uint32_t uriAt;
+        std::uint32_t uriLength;
+        int depth;
+    };
+
     bool Fill();  // false at the end of the source
+    void ReadSource();
+    void DetectEncoding();
+    void Declare();
     Scan ScanMarkup(std::size_t& at);
     Scan ScanStartTag(std::size_t& at);
     Scan ScanEndTag(std::size_t& at);
     std::string_view Resolve(std::string_view raw);
     void Decode(std::string_view raw, std::string& out) const;
 
-    ByteSource& source_;
+    ByteSource* source_;
+    std::unique_ptr<ByteSource> converted_;  // the UTF-16 part as UTF-8
     std::string part_;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;       // first unread byte
     std::size_t end_ = 0;         // end of the bytes read so far
     std::uint64_t consumed_ = 0;  // bytes dropped from the front of the buffer
     bool sourceDone_ = false;
+    bool encodingKnown_ = false;
     bool rootSeen_ = false;
     bool pendingEnd_ = false;  // the EndElement of a self-closing element is due
     bool cdata_ = false;
@@ -84,6 +114,12 @@ class XmlScanner {
     std::string open_names_;
     std::vector<std::uint32_t> open_;  // where each open element's name starts in open_names_
     std::string scratch_;
+    std::string namespaceText_;
+    std::vector<Binding> bindings_;
+    // The bindings found last, until the declarations in force change.
+    mutable std::array<std::uint32_t, 8> recent_{};
+    mutable std::size_t recentCount_ = 0;
+    mutable std::size_t recentNext_ = 0;
 };
 
 }  // namespace spreadsheet

@@ -138,6 +138,22 @@ TEST(XlsReaderTest, SmallWorkbookStreamIsReadFromTheSmallSectors) {
     EXPECT_EQ(book->SheetAt(0)->LastCell(), (CellAddress{20, 2}));
 }
 
+// A continuation may hold nothing but the flags of the text it goes on with; the next one
+// carries the characters, with flags of its own.
+TEST(XlsReaderTest, TextGoesOnPastAContinuationOfFlagsAlone) {
+    BinaryBook book;
+    book.globals = Record(kSstRecord, U32(2) + U32(2) + U16(6) + std::string(1, 0) + "Ro") +
+                   Record(kContinueRecord, std::string(1, 1)) +
+                   Record(kContinueRecord, std::string(1, 1) + U16(u'а') + U16(u'д') + U16(u' ') +
+                                               U16(u'1') + UnicodeText(u"next"));
+    book.sheets[0] =
+        Record(kLabelSstRecord, Cell(0, 0) + U32(0)) + Record(kLabelSstRecord, Cell(1, 0) + U32(1));
+    TemporaryFolder folder;
+    const auto read = ReadBytes(folder, XlsBytes(book));
+    EXPECT_EQ(CellText(read->SheetAt(0)->Get(1, 1)), "Roад 1");
+    EXPECT_EQ(CellText(read->SheetAt(0)->Get(2, 1)), "next");
+}
+
 TEST(XlsReaderTest, DatesCountFrom1904WhenTheBookSaysSo) {
     BinaryBook book;
     book.globals = Record(kDateModeRecord, U16(1)) +

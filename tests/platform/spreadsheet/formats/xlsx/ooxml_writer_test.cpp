@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/spreadsheet/formats/container/zip_archive.h"
 #include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
 #include "support/gtest_printers.h"
@@ -57,7 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
                              "\xF0\x9F\x98\x80 and \xF0\x90\x8D\x88"},
                     TextCase{"LeadingZero", "05", "05"},
                     TextCase{"InvalidBytesBecomeReplacementCharacters", "a\xFF\xC3(b\xED\xA0\x80",
-                             "a\xEF\xBF\xBD\xEF\xBF\xBD(b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}),
+                             "a\xEF\xBF\xBD\xEF\xBF\xBD(b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+                    TextCase{"ControlCharacters", std::string("\x01a\0b\x1F\x0B\x7F", 7),
+                             std::string("\x01a\0b\x1F\x0B\x7F", 7)},
+                    TextCase{"CarriageReturnsAndTabsAtTheEnds", "\r\n\tx\r", "\r\n\tx\r"},
+                    TextCase{"EscapeLookalikes", "_x0041_ _x005F_x0009_ _x00e9__x0041",
+                             "_x0041_ _x005F_x0009_ _x00e9__x0041"},
+                    TextCase{"CharactersXmlCannotCarry", "a\xEF\xBF\xBE\xEF\xBF\xBF",
+                             "a\xEF\xBF\xBE\xEF\xBF\xBF"}),
     [](const auto& param) { return param.param.name; });
 
 TEST(OoxmlWriterTest, NumbersComeBackExactlyAndSheetNamesAsGiven) {
@@ -146,6 +154,21 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{"BeyondThePlaneCountsTwice", Repeat("\xF0\x9F\x98\x80", 16384),
                                false}),
     [](const auto& param) { return param.param.name; });
+
+// Other readers see what the format says, not just this reader: characters XML cannot carry
+// and lookalikes of the escapes are written escaped.
+TEST(OoxmlWriterTest, TextsAreEscapedAsTheFormatDefines) {
+    TemporaryFolder folder;
+    Workbook book("Книга1");
+    book.AddSheet("Лист1").SetText(1, 1, std::string("a\x01\0_x0041_\tb\r\n\xEF\xBF\xBF_x", 19));
+    const auto file = folder.Path() / "book.xlsx";
+    WriteWorkbookFile(book, file);
+    const auto strings = ZipArchive(file).ReadAll("xl/sharedStrings.xml", 1u << 20);
+    ASSERT_TRUE(strings.has_value());
+    EXPECT_NE(strings->find("<t>a_x0001__x0000__x005F_x0041_\tb&#13;\n_xFFFF__x</t>"),
+              std::string::npos)
+        << *strings;
+}
 
 TEST(OoxmlWriterTest, CellNamesAsTheSheetShowsThem) {
     const std::vector<std::pair<std::pair<int, int>, std::string>> cases = {

@@ -7,9 +7,12 @@
 #include <string>
 
 #include "platform/spreadsheet/formats/errors/read_error.h"
+#include "platform/spreadsheet/formats/xml/utf16_bytes.h"
 
 namespace spreadsheet {
 namespace {
+
+using spreadsheet_test::Utf16Bytes;
 
 // Hands out its bytes a few at a time, so that tokens straddle every possible boundary.
 class TrickleSource final : public ByteSource {
@@ -124,10 +127,98 @@ const ScanCase kCases[] = {
     {"NoElement", "  ", "нет ни одного элемента", true},
     {"TextOutsideElements", "junk<a/>", "текст вне элементов", true},
     {"TooDeep", Nested(300), "вложены глубже 256", true},
+    {"ByteOrderMark", "\xEF\xBB\xBF<?xml version=\"1.0\"?><a>б</a>", "<a>\"б\"</a>"},
+    {"Utf16LittleEndian",
+     Utf16Bytes(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a x=\"ж\">Путь \U0001F600</a>",
+                false),
+     "<a x=ж>\"Путь \xF0\x9F\x98\x80\"</a>"},
+    {"Utf16BigEndian", Utf16Bytes(u"<a><b>1</b></a>", true), "<a><b>\"1\"</b></a>"},
+    {"Utf16SurrogatesWithoutTheirPairs", Utf16Bytes(u"<a>x\xD800y\xDC00</a>", false),
+     "<a>\"x\xEF\xBF\xBDy\xEF\xBF\xBD\"</a>"},
+    {"Utf16CutInsideACharacter", Utf16Bytes(u"<a/>", false) + "<", "обрывается посреди знака",
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Parts, XmlScannerTest, testing::ValuesIn(kCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The elements and attributes as {namespace}name, by the declarations in force where each
+// stands.
+std::string DumpNamespaces(XmlScanner& scanner) {
+    std::string out;
+    for (XmlScanner::Token token; (token = scanner.Next()) != XmlScanner::Token::End;) {
+        if (token != XmlScanner::Token::StartElement) continue;
+        out += "<{" + std::string(scanner.NamespaceOf(scanner.Name(), false)) + "}" +
+               std::string(scanner.LocalName());
+        for (const auto& attribute : scanner.Attributes()) {
+            if (attribute.name.substr(0, 5) == "xmlns") continue;
+            const auto colon = attribute.name.find(':');
+            out +=
+                " {" + std::string(scanner.NamespaceOf(attribute.name, true)) + "}" +
+                std::string(attribute.name.substr(colon == std::string_view::npos ? 0 : colon + 1));
+        }
+        out += ">";
+    }
+    return out;
+}
+
+TEST(XmlScannerNamespaceTest, PrefixesResolveByTheDeclarationsInScope) {
+    const struct {
+        const char* name;
+        std::string xml;
+        std::string expected;
+    } cases[] = {
+        {"DefaultAndPrefixed",
+         "<r xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:a p:x=\"1\" y=\"2\"/><b/></r>",
+         "<{urn:d}r><{urn:p}a {urn:p}x {}y><{urn:d}b>"},
+        {"DeclaredBelowTheRoot", "<r><s xmlns:p=\"urn:p\"><p:a/></s><p:b/></r>",
+         "<{}r><{}s><{urn:p}a><{}b>"},
+        {"TwoPrefixesForOneNamespace", "<r xmlns:p=\"urn:t\" xmlns:q=\"urn:t\"><p:a/><q:a/></r>",
+         "<{}r><{urn:t}a><{urn:t}a>"},
+        {"RedeclaredInASubtreeOnly",
+         "<r xmlns:p=\"urn:1\"><s xmlns:p=\"urn:2\"><p:a/></s><p:a/><t xmlns:p=\"urn:3\"/>"
+         "<p:a/></r>",
+         "<{}r><{}s><{urn:2}a><{urn:1}a><{}t><{urn:1}a>"},
+        {"DefaultUndeclared", "<r xmlns=\"urn:d\"><a xmlns=\"\"><b/></a><c/></r>",
+         "<{urn:d}r><{}a><{}b><{urn:d}c>"},
+        {"XmlPrefix", "<r xml:space=\"preserve\"/>",
+         "<{}r {http://www.w3.org/XML/1998/namespace}space>"},
+    };
+    for (const auto& test : cases) {
+        for (const std::size_t step : {std::size_t{1}, std::size_t{4096}}) {
+            TrickleSource source(test.xml, step);
+            XmlScanner scanner(source, "content.xml");
+            EXPECT_EQ(DumpNamespaces(scanner), test.expected) << test.name << " step " << step;
+        }
+    }
+}
+
+TEST(XmlScannerNamespaceTest, FindTakesAnAttributeByItsNamespaceWhateverItsPrefix) {
+    TrickleSource source("<r xmlns:a=\"urn:t\" xmlns:b=\"urn:o\"><e b:n=\"1\" a:n=\"2\"/></r>",
+                         4096);
+    XmlScanner scanner(source, "content.xml");
+    ASSERT_EQ(scanner.Next(), XmlScanner::Token::StartElement);
+    ASSERT_EQ(scanner.Next(), XmlScanner::Token::StartElement);
+    const auto* found = scanner.Find("urn:t", "n");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->raw, "2");
+    EXPECT_EQ(scanner.Find("urn:x", "n"), nullptr);
+    EXPECT_TRUE(scanner.Is("", "e"));
+}
+
+TEST(XmlScannerNamespaceTest, DeclarationsAreBounded) {
+    std::string xml;
+    for (int i = 0; i < 40; ++i) xml += "<a xmlns:p=\"" + std::string(30000, 'u') + "\">";
+    TrickleSource source(xml, 4096);
+    XmlScanner scanner(source, "content.xml");
+    try {
+        Dump(scanner);
+        ADD_FAILURE() << "no error";
+    } catch (const WorkbookReadError& error) {
+        EXPECT_NE(std::string(error.what()).find("объявлений пространств имён"), std::string::npos)
+            << error.what();
+    }
+}
 
 TEST(XmlScannerLimitsTest, EndlessTextStopsAtTheTokenLimit) {
     EndlessTextSource source;
