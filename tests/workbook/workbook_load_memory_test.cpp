@@ -1,0 +1,280 @@
+// Small workbook files that declare or repeat big texts: the load keeps each text once, however
+// many cells show it, stays under 150 MiB, refuses more text than it may bring with a clear
+// message, and turns running out of memory into a message as well.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/automation/com.h"
+#include "platform/spreadsheet/binary_workbook_builder.h"
+#include "platform/spreadsheet/formats/isolated_workbook_source.h"
+#include "platform/spreadsheet/spreadsheet_application.h"
+#include "platform/spreadsheet/zip_builder.h"
+#include "platform/vcl/string_grid_store.h"
+#include "support/file_bytes.h"
+#include "support/temporary_folder.h"
+#include "workbook/load_grid_from_workbook.h"
+
+namespace {
+
+using testing_support::TemporaryFolder;
+using testing_support::WriteBytes;
+namespace build = spreadsheet_test;
+
+std::string Repeated(std::string_view piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// A cell's text of 16 × 65535 spaces, just under the 1 MiB a cell of this format may hold.
+const std::string kSpaces = Repeated("<text:s text:c=\"65535\"/>", 16);
+constexpr std::size_t kSpacesLength = 16 * 65535;
+
+std::string Ods(const std::string& rows) {
+    return build::BuildZip(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", false},
+         {"content.xml",
+          "<office:document-content "
+          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+          "<office:spreadsheet><t:table t:name=\"a\">" +
+              rows + "</t:table></office:spreadsheet></office:body></office:document-content>"}});
+}
+
+// One cell of big text repeated over columns and rows.
+std::string OdsRepeatedCell(int columns, int rows) {
+    return Ods("<t:table-row t:number-rows-repeated=\"" + std::to_string(rows) +
+               "\"><t:table-cell t:number-columns-repeated=\"" + std::to_string(columns) +
+               "\" office:value-type=\"string\"><text:p>" + kSpaces +
+               "</text:p></t:table-cell></t:table-row>");
+}
+
+// A row of big texts that differ only in their last characters.
+std::string OdsDistinctTexts(int count) {
+    std::string cells;
+    for (int i = 0; i < count; ++i) {
+        cells += "<t:table-cell office:value-type=\"string\"><text:p>" + kSpaces +
+                 std::to_string(i % 10) + std::to_string(i / 10 % 10) + std::to_string(i / 100) +
+                 "</text:p></t:table-cell>";
+    }
+    return Ods("<t:table-row>" + cells + "</t:table-row>");
+}
+
+std::string Xlsx(const std::string& row, const std::string& sharedStrings = "") {
+    constexpr const char* kRels = "http://schemas.openxmlformats.org/package/2006/relationships";
+    constexpr const char* kDoc =
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const auto relationships = [&](const std::string& inside) {
+        return std::string("<Relationships xmlns=\"") + kRels + "\">" + inside + "</Relationships>";
+    };
+    const auto relationship = [&](const char* id, const char* type, const char* target) {
+        return std::string("<Relationship Id=\"") + id + "\" Type=\"" + kDoc + type +
+               "\" Target=\"" + target + "\"/>";
+    };
+    std::vector<build::ZipPart> parts = {
+        {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "xl/workbook.xml"))},
+        {"xl/workbook.xml",
+         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<sheets><sheet name=\"a\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         relationships(relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
+                       relationship("rId2", "sharedStrings", "sharedStrings.xml"))},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<sheetData><row r=\"1\">" +
+             row + "</row></sheetData></worksheet>"},
+    };
+    if (!sharedStrings.empty()) {
+        parts.emplace_back("xl/sharedStrings.xml",
+                           "<sst><si><t>" + sharedStrings + "</t></si></sst>");
+    }
+    return build::BuildZip(parts);
+}
+
+std::string InlineText(const std::string& inside) {
+    return "<c t=\"inlineStr\"><is><t>" + inside + "</t></is></c>";
+}
+
+// One shared text of 65535 two-byte characters, continued over as many records as it takes,
+// and a square of cells that all show it.
+std::string XlsOneSharedText(int side) {
+    constexpr int kLength = 65535;
+    constexpr std::size_t kRecordData = 8224;
+    std::string sst = build::U32(static_cast<std::uint32_t>(side * side)) + build::U32(1) +
+                      build::U16(kLength) + std::string(1, 1);
+    std::string records;
+    for (int written = 0; written < kLength;) {
+        const std::size_t room = (kRecordData - sst.size()) / 2;
+        const int now = std::min<int>(kLength - written, static_cast<int>(room));
+        sst += Repeated(build::U16(u'中'), now);
+        written += now;
+        records += build::Record(records.empty() ? build::kSstRecord : build::kContinueRecord, sst);
+        sst = std::string(1, 1);  // a continuation starts with the characters' width
+    }
+    build::BinaryBook book;
+    book.globals = records;
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
+            book.sheets[0] += build::Record(
+                build::kLabelSstRecord,
+                build::Cell(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column)) +
+                    build::U32(0));
+        }
+    }
+    return build::XlsBytes(book);
+}
+
+struct Shape {
+    const char* name;
+    const char* fileName;
+    std::function<std::string()> bytes;
+    std::size_t textBytes;  // of the one text every text cell shows, in UTF-8
+    int columns;            // of the sheet, all of whose cells show it
+    int rows;
+};
+
+const Shape kShapes[] = {
+    {"OdsCellRepeatedOver2000Columns", "book.ods", [] { return OdsRepeatedCell(2000, 2); },
+     kSpacesLength, 2000, 2},
+    {"OdsCellRepeatedOver1000ColumnsAnd3Rows", "book.ods", [] { return OdsRepeatedCell(1000, 3); },
+     kSpacesLength, 1000, 3},
+    {"XlsSharedTextOf65535WideCharacters", "book.xls", [] { return XlsOneSharedText(160); },
+     65535 * 3, 160, 160},
+    {"XlsxCellsPointingAtOneSharedString", "book.xlsx",
+     [] { return Xlsx(Repeated("<c t=\"s\"><v>0</v></c>", 2000), std::string(1 << 20, 'x')); },
+     1 << 20, 2000, 1},
+    {"XlsxIdenticalInlineStrings", "book.xlsx",
+     [] { return Xlsx(Repeated(InlineText(std::string(1 << 18, 'y')), 400)); }, 1 << 18, 400, 1},
+    {"XlsxInlineStringSplitByComments", "book.xlsx",
+     [] { return Xlsx(InlineText(Repeated(std::string(1 << 16, 'z') + "<!-- -->", 512))); },
+     std::size_t{512} << 16, 1, 1},
+};
+
+class LoadMemoryTest : public testing::TestWithParam<Shape> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(automation::Succeeded(automation::CoInitialize()));
+        spreadsheet::RegisterSpreadsheetApplication(
+            std::make_shared<spreadsheet::IsolatedWorkbookSource>(ROUTEFINDER_READER));
+        file_ = folder_.Path() / GetParam().fileName;
+        WriteBytes(file_, GetParam().bytes());
+    }
+    void TearDown() override {
+        automation::UnregisterClass(spreadsheet::kProgId);
+        automation::CoUninitialize();
+    }
+
+    TemporaryFolder folder_;
+    std::filesystem::path file_;
+};
+
+// What the probe process printed, its first word apart.
+struct ProbeOutput {
+    std::string outcome;
+    std::string rest;
+};
+
+ProbeOutput RunProbe(const std::filesystem::path& file, const std::string& addressSpaceMiB = "") {
+    const std::string command =
+        std::string(WORKBOOK_LOAD_PROBE) + " '" + file.string() + "' " + addressSpaceMiB + " 2>&1";
+    FILE* probe = popen(command.c_str(), "r");
+    std::string output;
+    if (probe != nullptr) {
+        char buffer[4096];
+        while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, probe)) {
+            output.append(buffer, got);
+        }
+        const int status = pclose(probe);
+        if (status != 0) return {"status " + std::to_string(status), output};
+    }
+    const auto space = output.find(' ');
+    return {output.substr(0, space), space == std::string::npos ? "" : output.substr(space + 1)};
+}
+
+TEST_P(LoadMemoryTest, EveryCellShowsTheTextAndTheTableHoldsItOnce) {
+    const Shape& shape = GetParam();
+    vcl::StringGridStore grid;
+    ASSERT_TRUE(LoadGridFromWorkbook(grid, file_.string()));
+    EXPECT_EQ(grid.ColCount(), shape.columns);
+    EXPECT_EQ(grid.RowCount(), shape.rows + 2);
+    const std::string_view first = grid.Cells(0, 0);
+    EXPECT_EQ(first.size(), shape.textBytes);
+    for (int row = 0; row < shape.rows; ++row) {
+        for (int column = 0; column < shape.columns; ++column) {
+            ASSERT_EQ(grid.Cells(column, row).data(), first.data()) << column << ", " << row;
+        }
+    }
+    EXPECT_LE(grid.HeldTextBytes(), shape.textBytes + 64);
+}
+
+// Peak resident memory of a process that does nothing but the load; a sanitizer build's shadow
+// memory would say nothing about the program's.
+TEST_P(LoadMemoryTest, ALoadingProcessStaysUnder150MiB) {
+    if (!spreadsheet::IsolatedWorkbookSource::LimitsAddressSpace()) {
+        GTEST_SKIP() << "a sanitizer build's memory is not the program's";
+    }
+    const ProbeOutput probe = RunProbe(file_);
+    ASSERT_EQ(probe.outcome, "loaded") << probe.rest;
+    std::istringstream figures(probe.rest);
+    std::size_t held = 0;
+    long peakKiB = 0;
+    figures >> held >> peakKiB;
+    EXPECT_LE(held, GetParam().textBytes + 64);
+    EXPECT_GT(peakKiB, 0);
+    EXPECT_LT(peakKiB, 150 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LoadMemoryTest, testing::ValuesIn(kShapes),
+                         [](const auto& shape) { return std::string(shape.param.name); });
+
+// More text than a load may bring is refused whole, however small the file that declares it.
+TEST(LoadTextLimitTest, MoreThan128MiBOfTextIsRefusedNamingTheFile) {
+    ASSERT_TRUE(automation::Succeeded(automation::CoInitialize()));
+    spreadsheet::RegisterSpreadsheetApplication(
+        std::make_shared<spreadsheet::IsolatedWorkbookSource>(ROUTEFINDER_READER));
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "MyExcelFile.xls";
+    const std::string bytes = OdsDistinctTexts(130);  // 130 different texts of 1 MiB
+    ASSERT_LT(bytes.size(), 100u << 10);
+    WriteBytes(file, bytes);
+    vcl::StringGridStore grid;
+    grid.SetCells(1, 1, "kept");
+    std::string failure;
+    try {
+        LoadGridFromWorkbook(grid, file.string());
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    automation::UnregisterClass(spreadsheet::kProgId);
+    automation::CoUninitialize();
+    EXPECT_EQ(failure, "Не удалось открыть книгу «" + file.string() +
+                           "»: тексты её ячеек не умещаются в памяти: прочесть можно не более "
+                           "128 МБ текста");
+    EXPECT_EQ(grid.Cells(1, 1), "kept");
+}
+
+// A load that runs out of memory anywhere ends in a message naming the file, not in an abort.
+TEST(LoadTextLimitTest, RunningOutOfMemoryEndsInAMessageNamingTheFile) {
+    if (!spreadsheet::IsolatedWorkbookSource::LimitsAddressSpace()) {
+        GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+    }
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "MyExcelFile.xls";
+    WriteBytes(file, OdsDistinctTexts(100));  // 100 MiB of text, under the limit of what a load
+                                              // brings but over what the probe may take
+    const ProbeOutput probe = RunProbe(file, "96");
+    ASSERT_EQ(probe.outcome, "failed") << probe.rest;
+    EXPECT_NE(probe.rest.find("«" + file.string() + "»"), std::string::npos) << probe.rest;
+    EXPECT_NE(probe.rest.find("памят"), std::string::npos) << probe.rest;
+}
+
+}  // namespace
