@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/formats/in_process_workbook_source.h"
+#include "platform/spreadsheet/formats/reader/in_process_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/string_grid_store.h"
 #include "table/table_setup.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "platform/automation/hresult.h"
-#include "platform/spreadsheet/formats/workbook_file_reader.h"
+#include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 
 namespace fuzz {
 

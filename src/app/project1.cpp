@@ -1,7 +1,7 @@
 // The program: the application object, the main window and the main loop.
 #include "app/unit1.h"
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/formats/isolated_workbook_source.h"
+#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/application.h"
 

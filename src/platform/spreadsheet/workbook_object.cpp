@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/workbook_object.h"
 
-#include "platform/spreadsheet/formats/workbook_file_writer.h"
+#include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
 #include "platform/spreadsheet/object_calls.h"
 #include "platform/spreadsheet/windows_path.h"
 #include "platform/spreadsheet/worksheets_object.h"

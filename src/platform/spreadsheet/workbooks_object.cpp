@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/spreadsheet/formats/workbook_file_source.h"
+#include "platform/spreadsheet/formats/reader/workbook_file_source.h"
 #include "platform/spreadsheet/object_calls.h"
 #include "platform/spreadsheet/windows_path.h"
 #include "platform/spreadsheet/workbook_object.h"

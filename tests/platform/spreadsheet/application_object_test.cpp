@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/formats/in_process_workbook_source.h"
-#include "platform/spreadsheet/formats/workbook_file_reader.h"
+#include "platform/spreadsheet/formats/reader/in_process_workbook_source.h"
+#include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "support/fixtures.h"
 #include "support/gtest_printers.h"

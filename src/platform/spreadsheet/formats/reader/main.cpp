@@ -1,6 +1,6 @@
 // The workbook reader program, started by the program for each workbook it opens.
+#include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
-#include "platform/spreadsheet/formats/workbook_file_reader.h"
 
 int main(int argc, char** argv) {
     return spreadsheet::RunWorkbookReader(argc, argv, spreadsheet::ReadWorkbookFile);

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/automation/hresult.h"
-#include "platform/spreadsheet/formats/sheet_message.h"
+#include "platform/spreadsheet/formats/reader/sheet_message.h"
 
 namespace spreadsheet {
 namespace {

@@ -1,0 +1,344 @@
+#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/automation/hresult.h"
+#include "platform/spreadsheet/formats/reader/sheet_message.h"
+#include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ROUTEFINDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROUTEFINDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace spreadsheet {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kDamagedOrTooLarge = "файл повреждён или слишком велик для чтения";
+
+[[noreturn]] void Fail(const std::filesystem::path& file, const std::string& reason) {
+    throw automation::EOleException(automation::DISP_E_EXCEPTION,
+                                    "Не удалось открыть книгу «" + file.string() + "»: " + reason);
+}
+
+class FileDescriptor {
+  public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() { Close(); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    [[nodiscard]] int Get() const { return fd_; }
+    void Close() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+struct Pipe {
+    FileDescriptor read;
+    FileDescriptor write;
+};
+
+Pipe MakePipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    return {FileDescriptor(fds[0]), FileDescriptor(fds[1])};
+}
+
+// The reader needs nothing from the environment. It is told to take its heap in huge pages
+// where the system allows: a fresh process touches every page of a large sheet once, and with
+// 4 KiB pages those first touches cost about as much processor time as the parsing. A sanitizer
+// build's settings, when the tests give some, go along so that the reader reports as the rest.
+std::vector<std::string> ReaderEnvironment() {
+    std::vector<std::string> environment{"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) {
+            environment.push_back(std::string(name) + "=" + value);
+        }
+    }
+    return environment;
+}
+
+// The reader's standard input and output, its signals as a new program's, and none of the
+// program's other open files. posix_spawn, not fork: a fork would copy the program's page tables
+// and make its every later write to memory fault once, which on a large table costs as much as
+// the reading.
+class SpawnSettings {
+  public:
+    SpawnSettings(int input, int output) {
+        posix_spawn_file_actions_init(&actions_);
+        posix_spawnattr_init(&attributes_);
+        ok_ = posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO) == 0 &&
+              posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO) == 0 &&
+              posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1) == 0;
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        ok_ = ok_ && posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
+              posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
+              posix_spawnattr_setflags(&attributes_,
+                                       POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    }
+    ~SpawnSettings() {
+        posix_spawnattr_destroy(&attributes_);
+        posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+    [[nodiscard]] bool Ok() const { return ok_; }
+    [[nodiscard]] const posix_spawn_file_actions_t* Actions() const { return &actions_; }
+    [[nodiscard]] const posix_spawnattr_t* Attributes() const { return &attributes_; }
+
+  private:
+    posix_spawn_file_actions_t actions_{};
+    posix_spawnattr_t attributes_{};
+    bool ok_ = false;
+};
+
+// Kills and reaps the child on every path out, unless it was reaped already.
+class Child {
+  public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    ~Child() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    void Kill() { kill(pid_, SIGKILL); }
+    // Blocks until the child ends; its wait status.
+    int Wait() {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+    // The wait status once the child has ended, or nothing when the deadline came first.
+    std::optional<int> WaitUntil(Clock::time_point deadline) {
+        const FileDescriptor exited(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
+        for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, kMaxPause)) {
+            int status = 0;
+            const pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                pid_ = -1;
+                return status;
+            }
+            if (done < 0 && errno != EINTR) {
+                // Reaped elsewhere (SIGCHLD ignored): its reply alone tells how it went.
+                pid_ = -1;
+                return 0;
+            }
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            if (exited.Get() >= 0) {
+                pollfd watch{exited.Get(), POLLIN, 0};
+                poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
+            } else {
+                // No process descriptors on this system: look again a little later.
+                usleep(static_cast<useconds_t>(std::min(pause, left).count() * 1000));
+            }
+        }
+    }
+
+  private:
+    static constexpr std::chrono::milliseconds kMaxPause{20};
+    pid_t pid_;
+};
+
+enum class Ending { Complete, TimedOut, TooLong };
+
+// Reads the child's output until it closes it, the deadline passes or it exceeds any message.
+Ending ReadReply(int fd, Clock::time_point deadline, std::vector<std::byte>& reply) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return Ending::TimedOut;
+        pollfd watch{fd, POLLIN, 0};
+        const int ready =
+            poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
+        if (ready < 0 && errno != EINTR) return Ending::TimedOut;
+        if (ready <= 0) continue;
+        const std::size_t had = reply.size();
+        reply.resize(had + kChunk);
+        const ssize_t got = read(fd, reply.data() + had, kChunk);
+        reply.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        if (got == 0) return Ending::Complete;
+        if (got < 0 && errno != EINTR) return Ending::Complete;
+        if (reply.size() > kMaxSheetMessageBytes) return Ending::TooLong;
+    }
+}
+
+std::string SecondsText(std::chrono::milliseconds time) {
+    const auto ms = time.count();
+    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " с";
+    return std::to_string(ms / 1000) + "," + std::to_string(ms % 1000 / 100) + " с";
+}
+
+std::string MebiBytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " МБ"; }
+
+}  // namespace
+
+IsolatedWorkbookSource::IsolatedWorkbookSource(std::filesystem::path reader, ReaderLimits limits)
+    : reader_(std::move(reader)), limits_(limits) {}
+
+bool IsolatedWorkbookSource::LimitsAddressSpace() {
+#ifdef ROUTEFINDER_ADDRESS_SANITIZER
+    return false;
+#else
+    return true;
+#endif
+}
+
+std::shared_ptr<Workbook> IsolatedWorkbookSource::Read(const std::filesystem::path& file) {
+    const std::string reader = reader_.string();
+    const std::string path = file.string();
+    std::vector<std::string> environment = ReaderEnvironment();
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    char* const argv[] = {const_cast<char*>(reader.c_str()), const_cast<char*>(path.c_str()),
+                          nullptr};
+
+    // The reader waits for its input to close before it touches the file: by then its limits
+    // are set.
+    Pipe input = MakePipe();
+    Pipe output = MakePipe();
+    if (input.read.Get() < 0 || output.read.Get() < 0) {
+        Fail(file, "не удалось запустить программу чтения книг: нет свободных дескрипторов");
+    }
+    // A larger pipe saves the reader and us some thousand turns on a large sheet.
+    fcntl(output.read.Get(), F_SETPIPE_SZ, 1 << 20);
+
+    const Clock::time_point deadline = Clock::now() + limits_.wallTime;
+    pid_t pid = -1;
+    int spawnError = EINVAL;
+    {
+        const SpawnSettings settings(input.read.Get(), output.write.Get());
+        if (settings.Ok()) {
+            spawnError = posix_spawn(&pid, reader.c_str(), settings.Actions(),
+                                     settings.Attributes(), argv, envp.data());
+        }
+    }
+    if (spawnError == ENOENT) Fail(file, "не найдена программа чтения книг «" + reader + "»");
+    if (spawnError != 0) {
+        Fail(file, "не удалось запустить программу чтения книг «" + reader + "» (ошибка " +
+                       std::to_string(spawnError) + ")");
+    }
+    Child child(pid);
+    input.read.Close();
+    output.write.Close();
+
+    const auto seconds = static_cast<rlim_t>(std::max(limits_.processorSeconds, 1));
+    const rlimit noCore{0, 0};  // a crash on a damaged file leaves no core dump behind
+    // SIGXCPU at the limit, SIGKILL a second later.
+    const rlimit processor{seconds, seconds + 1};
+    const rlimit addressSpace{limits_.addressSpaceBytes, limits_.addressSpaceBytes};
+    if (prlimit(pid, RLIMIT_CORE, &noCore, nullptr) != 0 ||
+        prlimit(pid, RLIMIT_CPU, &processor, nullptr) != 0 ||
+        (LimitsAddressSpace() && prlimit(pid, RLIMIT_AS, &addressSpace, nullptr) != 0)) {
+        Fail(file,
+             "не удалось ограничить программу чтения книг (ошибка " + std::to_string(errno) + ")");
+    }
+    input.write.Close();
+
+    std::vector<std::byte> reply;
+    const Ending ending = ReadReply(output.read.Get(), deadline, reply);
+    output.read.Close();
+    std::optional<int> status;
+    if (ending == Ending::Complete) status = child.WaitUntil(deadline);
+    if (!status) {
+        child.Kill();
+        child.Wait();
+        if (ending == Ending::TooLong) {
+            Fail(file, "программа чтения книг прислала больше данных, чем вмещает лист");
+        }
+        Fail(file, "файл не удалось прочесть за " + SecondsText(limits_.wallTime) +
+                       ": он повреждён, слишком велик или это не обычный файл");
+    }
+
+    if (WIFSIGNALED(*status)) {
+        if (WTERMSIG(*status) == SIGXCPU || WTERMSIG(*status) == SIGKILL) {
+            Fail(file, std::string(kDamagedOrTooLarge) + ": чтение заняло больше " +
+                           std::to_string(limits_.processorSeconds) + " с процессорного времени");
+        }
+        Fail(file,
+             std::string(kDamagedOrTooLarge) + ": программа чтения книг завершилась аварийно");
+    }
+    const int code = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    if (code == kReaderExitOutOfMemory) {
+        Fail(file, std::string(kDamagedOrTooLarge) + ": на чтение не хватило " +
+                       MebiBytes(limits_.addressSpaceBytes) + " памяти");
+    }
+    if (code != 0) {
+        Fail(file, std::string(kDamagedOrTooLarge) +
+                       ": программа чтения книг завершилась с кодом " + std::to_string(code));
+    }
+
+    SheetMessage message;
+    try {
+        message = DecodeSheetMessage(reply);
+    } catch (const SheetMessageError& error) {
+        Fail(file,
+             std::string("программа чтения книг прислала неверные данные (") + error.what() + ")");
+    }
+    switch (message.kind) {
+        case SheetMessage::Kind::Failure:
+            throw automation::EOleException(automation::DISP_E_EXCEPTION, message.failure);
+        case SheetMessage::Kind::Oversized:
+            Fail(file, "первый лист слишком велик: " + std::to_string(message.lastCell.row) +
+                           " строк × " + std::to_string(message.lastCell.column) +
+                           " столбцов, а прочесть можно не более " +
+                           std::to_string(kMaxMessageRows) + " × " +
+                           std::to_string(kMaxMessageColumns));
+        case SheetMessage::Kind::Sheet:
+            break;
+    }
+    message.book->SetFile(file);
+    return message.book;
+}
+
+std::filesystem::path ReaderBeside(const std::filesystem::path& program) {
+    // Never a path relative to the current folder, where anything could be waiting.
+    if (!program.is_absolute()) return {};
+    return (program.parent_path() / ROUTEFINDER_READER_FROM_PROGRAM).lexically_normal();
+}
+
+std::filesystem::path ReaderBesideProgram() {
+    std::error_code error;  // no path on failure: reading then names the reader missing
+    return ReaderBeside(std::filesystem::read_symlink("/proc/self/exe", error));
+}
+
+}  // namespace spreadsheet

@@ -1,0 +1,18 @@
+// Writing a workbook as an Office Open XML file.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/spreadsheet/formats/writer/replacing_file.h"
+#include "platform/spreadsheet/workbook.h"
+
+namespace spreadsheet {
+
+// Writes every sheet (numbers as numbers, texts as strings, names kept) to a temporary file in
+// the target's folder and then renames it over the target, so the target is either the whole new
+// workbook or what it was before; a link at the target stays and its file is replaced, with its
+// permission bits. Throws automation::EOleException naming the file and the reason.
+void WriteWorkbookFile(const Workbook& book, const std::filesystem::path& target,
+                       const FileCalls& calls = FileCalls{});
+
+}  // namespace spreadsheet

@@ -1,0 +1,532 @@
+#include "platform/spreadsheet/formats/xlsx/ooxml_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/spreadsheet/formats/cells/cell_text.h"
+#include "platform/spreadsheet/formats/container/zip_archive.h"
+#include "platform/spreadsheet/formats/errors/read_limits.h"
+#include "platform/spreadsheet/formats/xml/xml_scanner.h"
+
+// The parts are read as they inflate, one token at a time: only the first sheet is read at
+// once, and a text that many cells share is kept once.
+
+namespace spreadsheet {
+namespace {
+
+using Token = XmlScanner::Token;
+
+// Scans one part, if the package has it; false when it has not.
+bool ScanPart(const ZipArchive& archive, const std::string& part, std::uint64_t limit,
+              const std::function<void(XmlScanner&)>& read) {
+    const auto source = archive.Open(part, limit);
+    if (!source) return false;
+    XmlScanner scanner(*source, part);
+    read(scanner);
+    // Reading the part to its end checks it against its checksum.
+    char rest[4096];
+    while (source->Read(rest, sizeof rest) > 0) {
+    }
+    return true;
+}
+
+// The local part of a qualified name: "r:id" -> "id".
+std::string_view LocalOf(std::string_view name) {
+    const auto colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// "xl/workbook.xml" -> "xl/"
+std::string FolderOf(std::string_view part) {
+    const auto slash = part.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash + 1));
+}
+
+// A relationship target as a part name: absolute from the package root, or relative to the
+// folder of the part that refers to it, with "." and ".." resolved.
+std::string ResolveTarget(std::string_view folder, std::string_view target) {
+    std::string joined = !target.empty() && target.front() == '/'
+                             ? std::string(target.substr(1))
+                             : std::string(folder) + std::string(target);
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        const auto end = std::min(joined.find('/', start), joined.size());
+        const std::string segment = joined.substr(start, end - start);
+        if (segment == "..") {
+            if (!segments.empty()) segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        start = end + 1;
+    }
+    std::string resolved;
+    for (const auto& segment : segments) resolved += (resolved.empty() ? "" : "/") + segment;
+    return resolved;
+}
+
+struct Relationship {
+    std::string type;
+    std::string target;
+};
+using Relationships = std::unordered_map<std::string, Relationship>;
+
+// The relationships of a part, from "<folder>/_rels/<name>.rels".
+Relationships RelationshipsOf(const ZipArchive& archive, std::string_view part) {
+    const auto slash = part.rfind('/');
+    const std::string name(slash == std::string_view::npos ? part : part.substr(slash + 1));
+    Relationships relationships;
+    ScanPart(archive, FolderOf(part) + "_rels/" + name + ".rels", kMaxSmallPart,
+             [&](XmlScanner& scanner) {
+                 for (Token token; (token = scanner.Next()) != Token::End;) {
+                     if (token != Token::StartElement || scanner.LocalName() != "Relationship") {
+                         continue;
+                     }
+                     const auto* id = scanner.Find("Id");
+                     const auto* type = scanner.Find("Type");
+                     const auto* target = scanner.Find("Target");
+                     if (id == nullptr || type == nullptr || target == nullptr) continue;
+                     Relationship relationship{std::string(scanner.Value(*type)),
+                                               std::string(scanner.Value(*target))};
+                     relationships.try_emplace(std::string(scanner.Value(*id)),
+                                               std::move(relationship));
+                 }
+             });
+    return relationships;
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+struct SheetEntry {
+    std::string name;
+    std::string relationshipId;
+};
+
+struct WorkbookPart {
+    std::vector<SheetEntry> sheets;
+    bool date1904 = false;  // serial numbers count from 1904 rather than 1900
+};
+
+WorkbookPart ReadWorkbookPart(XmlScanner& scanner) {
+    WorkbookPart book;
+    for (Token token; (token = scanner.Next()) != Token::End;) {
+        if (token != Token::StartElement) continue;
+        const std::string_view name = scanner.LocalName();
+        if (name == "sheet") {
+            SheetEntry entry;
+            for (const auto& attribute : scanner.Attributes()) {
+                // r:id, whatever the prefix of the relationships namespace is
+                if (attribute.name == "name") entry.name = scanner.Value(attribute);
+                if (attribute.name != "id" && LocalOf(attribute.name) == "id") {
+                    entry.relationshipId = scanner.Value(attribute);
+                }
+            }
+            book.sheets.push_back(std::move(entry));
+        } else if (name == "workbookPr") {
+            if (const auto* date1904 = scanner.Find("date1904")) {
+                const std::string_view value = scanner.Value(*date1904);
+                book.date1904 = value == "1" || value == "true";
+            }
+        }
+    }
+    return book;
+}
+
+// The number kinds of the cell styles (cellXfs), by style index.
+std::vector<NumberKind> ReadStyles(XmlScanner& scanner) {
+    std::unordered_map<int, NumberKind> custom;
+    std::vector<int> formatOfStyle;
+    bool inCellStyles = false;
+    const auto formatId = [&scanner] {
+        int id = 0;
+        if (const auto* attribute = scanner.Find("numFmtId")) {
+            const std::string_view value = scanner.Value(*attribute);
+            std::from_chars(value.data(), value.data() + value.size(), id);
+        }
+        return id;
+    };
+    for (Token token; (token = scanner.Next()) != Token::End;) {
+        const std::string_view name = scanner.LocalName();
+        if (token == Token::EndElement && name == "cellXfs") inCellStyles = false;
+        if (token != Token::StartElement) continue;
+        if (name == "numFmt") {
+            const int id = formatId();
+            if (const auto* code = scanner.Find("formatCode")) {
+                custom[id] = KindOfFormatCode(scanner.Value(*code));
+            }
+        } else if (name == "cellXfs") {
+            inCellStyles = true;
+        } else if (name == "xf" && inCellStyles) {
+            formatOfStyle.push_back(formatId());
+        }
+    }
+    std::vector<NumberKind> kinds;
+    kinds.reserve(formatOfStyle.size());
+    for (const int id : formatOfStyle) {
+        const auto found = custom.find(id);
+        kinds.push_back(found != custom.end() ? found->second : KindOfBuiltInFormat(id));
+    }
+    return kinds;
+}
+
+// The shared texts as the file lists them, kept in one block; a text goes into the workbook's
+// table only when a cell of the sheet being read refers to it, and then only once.
+class SharedTexts {
+  public:
+    void Read(XmlScanner& scanner) {
+        bool inText = false;
+        int phonetic = 0;
+        for (Token token; (token = scanner.Next()) != Token::End;) {
+            if (token == Token::Text) {
+                if (inText && phonetic == 0) pool_.append(scanner.Text());
+                continue;
+            }
+            const std::string_view name = scanner.LocalName();
+            const bool start = token == Token::StartElement;
+            if (name == "t") {
+                inText = start;
+            } else if (name == "rPh") {
+                phonetic += start ? 1 : -1;
+            } else if (name == "si" && !start) {
+                if (ends_.size() == kMaxSharedTexts) {
+                    throw WorkbookReadError("в книге больше " + std::to_string(kMaxSharedTexts) +
+                                            " общих текстов");
+                }
+                ends_.push_back(static_cast<std::uint32_t>(pool_.size()));
+            }
+        }
+        inTable_.assign(ends_.size(), kNotYet);
+    }
+
+    // The index in the workbook's table of the file's text number `index`.
+    std::uint32_t IndexIn(StringTable& table, std::uint32_t index) {
+        if (index >= ends_.size()) {
+            throw WorkbookReadError("ячейка ссылается на текст, которого нет в книге");
+        }
+        std::uint32_t& kept = inTable_[index];
+        if (kept == kNotYet) {
+            const std::uint32_t from = index == 0 ? 0 : ends_[index - 1];
+            kept = table.Add(std::string_view(pool_).substr(from, ends_[index] - from));
+        }
+        return kept;
+    }
+
+  private:
+    static constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
+    std::string pool_;
+    std::vector<std::uint32_t> ends_;
+    std::vector<std::uint32_t> inTable_;
+};
+
+// "B7" -> row 7, column 2. Both parts are needed ("B" alone is refused), each within the
+// sheet's limits.
+bool ParseCellReference(std::string_view reference, int& row, int& column) {
+    std::size_t i = 0;
+    long long c = 0;
+    for (; i < reference.size(); ++i) {
+        char letter = reference[i];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        if (letter < 'A' || letter > 'Z') break;
+        c = c * 26 + (letter - 'A' + 1);
+        if (c > kMaxColumns) return false;
+    }
+    long long r = 0;
+    const std::size_t digitsFrom = i;
+    for (; i < reference.size() && reference[i] >= '0' && reference[i] <= '9'; ++i) {
+        r = r * 10 + (reference[i] - '0');
+        if (r > kMaxRows) return false;
+    }
+    if (c == 0 || i == digitsFrom || i != reference.size() || r == 0) return false;
+    row = static_cast<int>(r);
+    column = static_cast<int>(c);
+    return true;
+}
+
+// A number as the file writes it; short plain integers, the usual case, directly.
+bool ParseNumber(std::string_view text, double& number) {
+    if (!text.empty() && text.size() <= 15) {
+        std::int64_t value = 0;
+        std::size_t i = text[0] == '-' ? 1 : 0;
+        bool digits = i < text.size();
+        for (; i < text.size() && digits; ++i) {
+            const char c = text[i];
+            digits = c >= '0' && c <= '9';
+            value = value * 10 + (c - '0');
+        }
+        if (digits) {
+            number = static_cast<double>(text[0] == '-' ? -value : value);
+            return true;
+        }
+    }
+    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
+    return parsed.ec == std::errc() && parsed.ptr == text.data() + text.size() &&
+           std::isfinite(number);
+}
+
+enum class CellType : std::uint8_t { Number, SharedText, InlineText, Boolean, Text };
+
+CellType TypeOf(std::string_view type) {
+    if (type.empty() || type == "n") return CellType::Number;
+    if (type == "s") return CellType::SharedText;
+    if (type == "inlineStr") return CellType::InlineText;
+    if (type == "b") return CellType::Boolean;
+    // formula texts "str", error values such as "#N/A" ("e"), dates written as text ("d")
+    return CellType::Text;
+}
+
+class WorksheetReader {
+  public:
+    WorksheetReader(Sheet& sheet, SharedTexts& texts, const std::vector<NumberKind>& styles,
+                    bool date1904)
+        : sheet_(sheet), texts_(texts), styles_(styles), date1904_(date1904) {}
+
+    void Read(XmlScanner& scanner) {
+        for (Token token; (token = scanner.Next()) != Token::End;) {
+            if (token == Token::Text) {
+                if (in_ == In::Value) {
+                    value_.append(scanner.Text());
+                } else if (in_ == In::InlineText && phonetic_ == 0) {
+                    value_.append(scanner.Text());
+                }
+                continue;
+            }
+            const std::string_view name = scanner.LocalName();
+            if (token == Token::EndElement) {
+                if (name == "c") {
+                    Store();
+                    in_ = In::Nothing;
+                } else if (name == "v" || name == "t") {
+                    if (in_ != In::Nothing) in_ = In::Cell;
+                } else if (name == "rPh") {
+                    --phonetic_;
+                }
+                continue;
+            }
+            if (name == "c") {
+                StartCell(scanner);
+            } else if (in_ == In::Cell && name == "v") {
+                in_ = In::Value;
+                hasValue_ = true;
+            } else if (in_ == In::Cell && name == "f") {
+                hasFormula_ = true;
+            } else if (in_ == In::Cell && name == "is") {
+                hasValue_ = true;
+            } else if (in_ == In::Cell && name == "t") {
+                in_ = In::InlineText;
+            } else if (name == "rPh") {
+                ++phonetic_;
+            } else if (name == "row") {
+                StartRow(scanner);
+            } else if (name == "dimension") {
+                Reserve(scanner);
+            }
+        }
+    }
+
+  private:
+    enum class In : std::uint8_t { Nothing, Cell, Value, InlineText };
+
+    void StartRow(XmlScanner& scanner) {
+        int row = 0;
+        if (const auto* attribute = scanner.Find("r")) {
+            const std::string_view value = attribute->raw;
+            const auto parsed = std::from_chars(value.data(), value.data() + value.size(), row);
+            if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size()) row = 0;
+        }
+        row_ = row >= 1 && row <= kMaxRows ? row : row_ + 1;
+        column_ = 0;
+    }
+
+    void StartCell(XmlScanner& scanner) {
+        in_ = In::Cell;
+        type_ = CellType::Number;
+        style_ = 0;
+        hasValue_ = false;
+        hasFormula_ = false;
+        value_.clear();
+        bool referenced = false;
+        for (const auto& attribute : scanner.Attributes()) {
+            if (attribute.name == "r") {
+                const std::string_view reference = scanner.Value(attribute);
+                if (!ParseCellReference(reference, row_, column_)) {
+                    throw WorkbookReadError("неверная ссылка на ячейку «" +
+                                            QuoteFileText(reference) + "»");
+                }
+                referenced = true;
+            } else if (attribute.name == "t") {
+                type_ = TypeOf(attribute.raw);
+            } else if (attribute.name == "s") {
+                std::from_chars(attribute.raw.data(), attribute.raw.data() + attribute.raw.size(),
+                                style_);
+            }
+        }
+        if (!referenced) ++column_;  // a cell without a reference follows the one before it
+    }
+
+    // The used range the writer announces: room for it at once, as far as a sheet is read.
+    void Reserve(XmlScanner& scanner) {
+        const auto* attribute = scanner.Find("ref");
+        if (attribute == nullptr) return;
+        const std::string_view ref = scanner.Value(*attribute);
+        const auto colon = ref.find(':');
+        int rows = 0;
+        int columns = 0;
+        if (ParseCellReference(colon == std::string_view::npos ? ref : ref.substr(colon + 1), rows,
+                               columns)) {
+            sheet_.Reserve(std::min(rows, kMaxReadRows), std::min(columns, kMaxReadColumns));
+        }
+    }
+
+    void Store() {
+        if (!hasValue_) return;  // a formula with no result kept at all stays an empty cell
+        if (row_ < 1 || column_ < 1 || column_ > kMaxColumns) {
+            throw WorkbookReadError("ячейка за пределами листа");
+        }
+        if (row_ > kMaxReadRows || column_ > kMaxReadColumns) {
+            throw WorkbookReadError(OversizedSheetText(row_, column_));
+        }
+        if (value_.empty() && type_ != CellType::InlineText) {
+            // An empty result, as tools that do not calculate write it for a formula: an empty
+            // text, like a formula giving "".
+            if (hasFormula_) sheet_.SetText(row_, column_, "");
+            return;
+        }
+        switch (type_) {
+            case CellType::SharedText: {
+                std::uint32_t index = 0;
+                const auto parsed =
+                    std::from_chars(value_.data(), value_.data() + value_.size(), index);
+                if (parsed.ec != std::errc() || parsed.ptr != value_.data() + value_.size()) {
+                    throw WorkbookReadError("ячейка ссылается на текст, которого нет в книге");
+                }
+                sheet_.SetTextIndex(row_, column_, texts_.IndexIn(sheet_.Strings(), index));
+                break;
+            }
+            case CellType::Boolean:
+                sheet_.SetBoolean(row_, column_, value_ == "1" || value_ == "true");
+                break;
+            case CellType::InlineText:
+            case CellType::Text:
+                sheet_.SetText(row_, column_, value_);
+                break;
+            case CellType::Number: {
+                double number = 0;
+                if (!ParseNumber(value_, number)) {
+                    throw WorkbookReadError("в ячейке не число: «" + QuoteFileText(value_) + "»");
+                }
+                const NumberKind kind =
+                    style_ < styles_.size() ? styles_[style_] : NumberKind::Number;
+                if (kind == NumberKind::Number) {
+                    sheet_.SetNumber(row_, column_, number);
+                } else {
+                    sheet_.SetText(row_, column_, SerialDateTimeText(number, kind, date1904_));
+                }
+                break;
+            }
+        }
+    }
+
+    Sheet& sheet_;
+    SharedTexts& texts_;
+    const std::vector<NumberKind>& styles_;
+    bool date1904_ = false;
+    In in_ = In::Nothing;
+    CellType type_ = CellType::Number;
+    std::size_t style_ = 0;
+    int row_ = 0;
+    int column_ = 0;
+    int phonetic_ = 0;
+    bool hasValue_ = false;
+    bool hasFormula_ = false;
+    std::string value_;
+};
+
+constexpr std::string_view kOfficeDocument = "/officeDocument";
+constexpr std::string_view kSharedStrings = "/sharedStrings";
+constexpr std::string_view kStyles = "/styles";
+
+// What every sheet of the package needs: where the parts are and how numbers show.
+class Package {
+  public:
+    explicit Package(const std::filesystem::path& file)
+        : archive_(std::make_shared<ZipArchive>(file)) {
+        std::string workbookPart = "xl/workbook.xml";
+        for (const auto& [id, relationship] : RelationshipsOf(*archive_, "_rels/.rels")) {
+            if (EndsWith(relationship.type, kOfficeDocument)) {
+                workbookPart = ResolveTarget("", relationship.target);
+            }
+        }
+        if (!ScanPart(*archive_, workbookPart, kMaxSmallPart,
+                      [&](XmlScanner& scanner) { book_ = ReadWorkbookPart(scanner); })) {
+            throw WorkbookReadError("в файле нет описания книги");
+        }
+        folder_ = FolderOf(workbookPart);
+        relationships_ = RelationshipsOf(*archive_, workbookPart);
+        for (const auto& [id, relationship] : relationships_) {
+            if (EndsWith(relationship.type, kStyles)) {
+                ScanPart(*archive_, ResolveTarget(folder_, relationship.target), kMaxSmallPart,
+                         [&](XmlScanner& scanner) { styles_ = ReadStyles(scanner); });
+            }
+        }
+    }
+
+    [[nodiscard]] const std::vector<SheetEntry>& Sheets() const { return book_.sheets; }
+
+    void ReadSheet(std::size_t index, Sheet& sheet) const {
+        const SheetEntry& entry = book_.sheets.at(index);
+        SharedTexts texts;
+        for (const auto& [id, relationship] : relationships_) {
+            if (EndsWith(relationship.type, kSharedStrings)) {
+                ScanPart(*archive_, ResolveTarget(folder_, relationship.target), kMaxTextsPart,
+                         [&](XmlScanner& scanner) { texts.Read(scanner); });
+            }
+        }
+        const auto found = relationships_.find(entry.relationshipId);
+        WorksheetReader reader(sheet, texts, styles_, book_.date1904);
+        if (found == relationships_.end() ||
+            !ScanPart(*archive_, ResolveTarget(folder_, found->second.target), kMaxSheetPart,
+                      [&](XmlScanner& scanner) { reader.Read(scanner); })) {
+            throw WorkbookReadError("лист «" + QuoteFileText(entry.name) + "» не найден в файле");
+        }
+    }
+
+  private:
+    std::shared_ptr<ZipArchive> archive_;
+    WorkbookPart book_;
+    std::string folder_;
+    Relationships relationships_;
+    std::vector<NumberKind> styles_;
+};
+
+}  // namespace
+
+std::shared_ptr<Workbook> ReadOfficeOpenXml(const std::filesystem::path& file) {
+    auto package = std::make_shared<const Package>(file);
+    auto book = std::make_shared<Workbook>(file.filename().string());
+    const auto& sheets = package->Sheets();
+    if (sheets.empty()) return book;
+    package->ReadSheet(0, book->AddSheet(sheets[0].name));
+    for (std::size_t i = 1; i < sheets.size(); ++i) book->AddPendingSheet(sheets[i].name);
+    // The archive stays open for the later sheets, so they come from the file that was opened
+    // even when a save has replaced it since.
+    book->SetSheetLoader([package](int index, Sheet& sheet) {
+        package->ReadSheet(static_cast<std::size_t>(index), sheet);
+    });
+    return book;
+}
+
+}  // namespace spreadsheet

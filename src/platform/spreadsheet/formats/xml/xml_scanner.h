@@ -1,0 +1,89 @@
+// A small pull scanner for the XML parts of workbook files. It reads its bytes piece by piece,
+// never past what it was given, keeps at most one token (a tag or a run of text) in memory, and
+// refuses what a workbook part has no use for: document type declarations (and with them entity
+// expansion), unknown entities, unbalanced or too deeply nested elements, oversized tokens.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/spreadsheet/formats/container/byte_source.h"
+
+namespace spreadsheet {
+
+class XmlScanner {
+  public:
+    enum class Token { StartElement, EndElement, Text, End };
+
+    struct Attribute {
+        std::string_view name;  // as written, with its prefix
+        std::string_view raw;   // the value with its references not yet resolved
+    };
+
+    static constexpr int kMaxDepth = 256;
+    static constexpr std::size_t kMaxTokenBytes = 64u << 20;
+    static constexpr std::size_t kMaxAttributes = 1024;
+
+    // `part` names the part in messages.
+    XmlScanner(ByteSource& source, std::string part);
+
+    // The next token. A self-closing element gives its StartElement and then its EndElement.
+    // Throws WorkbookReadError on anything malformed; End comes once the root element has
+    // closed.
+    Token Next();
+
+    // The element's name as written ("table:table-cell"), for StartElement and EndElement.
+    [[nodiscard]] std::string_view Name() const { return name_; }
+    // The name without its prefix ("table-cell").
+    [[nodiscard]] std::string_view LocalName() const;
+    // Nesting of the current element: 1 for the root.
+    [[nodiscard]] int Depth() const { return static_cast<int>(open_.size()); }
+    [[nodiscard]] const std::vector<Attribute>& Attributes() const { return attributes_; }
+    // The raw value of the attribute with this name as written, or nullptr.
+    [[nodiscard]] const Attribute* Find(std::string_view name) const;
+    // The value with its entity and character references resolved; valid until the next call
+    // of Value, Text or Next.
+    std::string_view Value(const Attribute& attribute);
+    // The characters of a Text token, references resolved; same lifetime as Value.
+    std::string_view Text();
+    // The Text token exactly as it stands in the part (no references resolved when it came from
+    // a CDATA section).
+    [[nodiscard]] std::string_view RawText() const { return text_; }
+
+    // Throws WorkbookReadError naming the part and where in it the scanner stands.
+    [[noreturn]] void Fail(const std::string& why) const;
+
+  private:
+    enum class Scan { Done, NeedMore };
+    enum class Pending { Start, End, Text, Skip };
+
+    bool Fill();  // false at the end of the source
+    Scan ScanMarkup(std::size_t& at);
+    Scan ScanStartTag(std::size_t& at);
+    Scan ScanEndTag(std::size_t& at);
+    std::string_view Resolve(std::string_view raw);
+    void Decode(std::string_view raw, std::string& out) const;
+
+    ByteSource& source_;
+    std::string part_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;       // first unread byte
+    std::size_t end_ = 0;         // end of the bytes read so far
+    std::uint64_t consumed_ = 0;  // bytes dropped from the front of the buffer
+    bool sourceDone_ = false;
+    bool rootSeen_ = false;
+    bool pendingEnd_ = false;  // the EndElement of a self-closing element is due
+    bool cdata_ = false;
+    Pending token_ = Pending::Skip;
+
+    std::string_view name_;
+    std::string_view text_;
+    std::vector<Attribute> attributes_;
+    std::string open_names_;
+    std::vector<std::uint32_t> open_;  // where each open element's name starts in open_names_
+    std::string scratch_;
+};
+
+}  // namespace spreadsheet

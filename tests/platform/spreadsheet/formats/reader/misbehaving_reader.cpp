@@ -1,0 +1,97 @@
+// A stand-in for the workbook reader program that fails the way a file library can: the file's
+// first word says how. Any other file is read as the real reader reads it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/spreadsheet/formats/reader/sheet_message.h"
+#include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
+#include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
+
+namespace {
+
+using spreadsheet::Workbook;
+
+void WriteOut(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = write(STDOUT_FILENO, bytes, size);
+        if (written <= 0) std::_Exit(1);
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+// Takes memory in large pieces, each touched, until none is left.
+void AllocateWithoutEnd() {
+    constexpr std::size_t kPiece = std::size_t{64} << 20;
+    std::vector<std::unique_ptr<char[]>> held;
+    for (;;) {
+        held.push_back(std::make_unique<char[]>(kPiece));
+        std::memset(held.back().get(), 1, kPiece);
+    }
+}
+
+std::vector<std::byte> SmallSheetMessage() {
+    Workbook book("");
+    spreadsheet::Sheet& sheet = book.AddSheet("Лист1");
+    sheet.SetText(1, 1, "a");
+    sheet.SetNumber(2, 2, 5);
+    return spreadsheet::EncodeSheetMessage(sheet);
+}
+
+std::shared_ptr<Workbook> Misbehave(const std::filesystem::path& file) {
+    std::string mode;
+    std::ifstream(file) >> mode;
+    if (mode == "segfault") raise(SIGSEGV);
+    if (mode == "abort") std::abort();
+    if (mode == "spin") {
+        volatile unsigned long turns = 0;
+        for (;;) turns = turns + 1;
+    }
+    if (mode == "sleep") {
+        for (;;) pause();
+    }
+    if (mode == "allocate") AllocateWithoutEnd();
+    if (mode == "allocate-in-thread") {
+        // As a library's own worker thread would: nothing of ours catches what it throws.
+        std::thread(AllocateWithoutEnd).join();
+    }
+    if (mode == "throw") throw std::runtime_error("library failure");
+    if (mode == "exit") std::_Exit(7);
+    if (mode == "silent") std::_Exit(0);
+    if (mode == "garbage") {
+        const std::string garbage =
+            "\x7f"
+            "ELF this is not a sheet message at all";
+        WriteOut(garbage.data(), garbage.size());
+        std::_Exit(0);
+    }
+    if (mode == "truncated") {
+        const std::vector<std::byte> message = SmallSheetMessage();
+        WriteOut(message.data(), message.size() - 3);
+        std::_Exit(0);
+    }
+    if (mode == "trailing") {
+        std::vector<std::byte> message = SmallSheetMessage();
+        message.push_back(std::byte{0});
+        WriteOut(message.data(), message.size());
+        std::_Exit(0);
+    }
+    if (mode == "flood") {
+        const std::vector<char> zeros(std::size_t{1} << 20);
+        for (;;) WriteOut(zeros.data(), zeros.size());
+    }
+    return spreadsheet::ReadWorkbookFile(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return spreadsheet::RunWorkbookReader(argc, argv, Misbehave); }

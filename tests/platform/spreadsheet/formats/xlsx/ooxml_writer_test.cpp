@@ -1,0 +1,207 @@
+// What the workbook writer puts in the file: texts of every kind, numbers, sheet names, the
+// format's length limit, and an archive another reader accepts entry by entry.
+#include "platform/spreadsheet/formats/xlsx/ooxml_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/automation/hresult.h"
+#include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
+#include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
+#include "support/gtest_printers.h"
+#include "support/temporary_folder.h"
+
+namespace spreadsheet {
+namespace {
+
+using testing_support::TemporaryFolder;
+
+struct TextCase {
+    std::string name;
+    std::string written;
+    std::string readBack;
+};
+
+class TextRoundTripTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TextRoundTripTest, ComesBackAsWritten) {
+    const TextCase& c = GetParam();
+    TemporaryFolder folder;
+    Workbook book("Книга1");
+    Sheet& sheet = book.AddSheet("Лист1");
+    sheet.SetText(1, 1, "before");
+    sheet.SetText(2, 3, c.written);
+    sheet.SetText(3, 2, "after");
+    WriteWorkbookFile(book, folder.Path() / "book.xlsx");
+
+    const auto read = ReadWorkbookFile(folder.Path() / "book.xlsx");
+    const Sheet& back = *read->SheetAt(0);
+    EXPECT_EQ(back.Get(2, 3).text, c.readBack);
+    EXPECT_EQ(back.Get(1, 1).text, "before");
+    EXPECT_EQ(back.Get(3, 2).text, "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextRoundTripTest,
+    testing::Values(TextCase{"MarkupCharacters", "a & b < c > d \"q\" 'a'",
+                             "a & b < c > d \"q\" 'a'"},
+                    TextCase{"EntityLookalike", "&amp; &lt;", "&amp; &lt;"},
+                    TextCase{"SpacesAtBothEnds", "  two spaces  ", "  two spaces  "},
+                    TextCase{"LineBreakAndTab", "one\ntwo\tthree", "one\ntwo\tthree"},
+                    TextCase{"Cyrillic", "Маршрут 1->3->4", "Маршрут 1->3->4"},
+                    TextCase{"BeyondTheBasicPlane", "\xF0\x9F\x98\x80 and \xF0\x90\x8D\x88",
+                             "\xF0\x9F\x98\x80 and \xF0\x90\x8D\x88"},
+                    TextCase{"LeadingZero", "05", "05"},
+                    TextCase{"InvalidBytesBecomeReplacementCharacters", "a\xFF\xC3(b\xED\xA0\x80",
+                             "a\xEF\xBF\xBD\xEF\xBF\xBD(b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}),
+    [](const auto& param) { return param.param.name; });
+
+TEST(OoxmlWriterTest, NumbersComeBackExactlyAndSheetNamesAsGiven) {
+    const std::vector<double> numbers = {0,
+                                         -3,
+                                         2.25,
+                                         0.1,
+                                         -1e-7,
+                                         1e20,
+                                         1e15,
+                                         999999999999999,
+                                         -123456789012345,
+                                         9007199254740993.0,
+                                         1.0 / 3};
+    TemporaryFolder folder;
+    Workbook book("Книга1");
+    Sheet& first = book.AddSheet("A & B's <list> \"x\"");
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        first.SetNumber(static_cast<int>(i) + 1, 2, numbers[i]);
+    }
+    first.SetBoolean(1, 1, true);
+    first.SetBoolean(2, 1, false);
+    // The far corner of the largest sheet the reader takes.
+    book.AddSheet("Второй").SetNumber(2001, 2001, 7);
+    WriteWorkbookFile(book, folder.Path() / "book.xlsx");
+
+    const auto read = ReadWorkbookFile(folder.Path() / "book.xlsx");
+    ASSERT_EQ(read->SheetCount(), 2);
+    const Sheet& back = *read->SheetAt(0);
+    EXPECT_EQ(back.Name(), "A & B's <list> \"x\"");
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const CellValue value = back.Get(static_cast<int>(i) + 1, 2);
+        EXPECT_EQ(value.kind, CellKind::Number) << numbers[i];
+        EXPECT_EQ(value.number, numbers[i]);
+    }
+    EXPECT_EQ(back.Get(1, 1).kind, CellKind::Boolean);
+    EXPECT_TRUE(back.Get(1, 1).boolean);
+    EXPECT_FALSE(back.Get(2, 1).boolean);
+    EXPECT_EQ(read->SheetAt(1)->Name(), "Второй");
+    EXPECT_EQ(read->SheetAt(1)->Get(2001, 2001).number, 7);
+}
+
+struct LengthCase {
+    std::string name;
+    std::string text;
+    bool fits;
+};
+
+class TextLengthTest : public testing::TestWithParam<LengthCase> {};
+
+// The limit counts characters as the format does (two for one beyond the basic plane), not
+// bytes.
+TEST_P(TextLengthTest, TheFormatsLimitIsCountedInItsOwnUnits) {
+    const LengthCase& c = GetParam();
+    TemporaryFolder folder;
+    Workbook book("Книга1");
+    book.AddSheet("Лист1").SetText(4, 3, c.text);
+    std::string failure;
+    try {
+        WriteWorkbookFile(book, folder.Path() / "book.xlsx");
+    } catch (const automation::EOleException& e) {
+        failure = e.what();
+    }
+    if (c.fits) {
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(ReadWorkbookFile(folder.Path() / "book.xlsx")->SheetAt(0)->Get(4, 3).text,
+                  c.text);
+    } else {
+        EXPECT_NE(failure.find("в ячейке C4 текст длиннее 32767 знаков"), std::string::npos)
+            << failure;
+    }
+}
+
+std::string Repeat(std::string_view piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, TextLengthTest,
+    testing::Values(LengthCase{"AsciiAtTheLimit", Repeat("x", 32767), true},
+                    LengthCase{"AsciiOverTheLimit", Repeat("x", 32768), false},
+                    LengthCase{"CyrillicUnderTheLimitInMoreBytes", Repeat("ж", 30000), true},
+                    LengthCase{"CyrillicOverTheLimit", Repeat("ж", 32768), false},
+                    LengthCase{"BeyondThePlaneCountsTwice", Repeat("\xF0\x9F\x98\x80", 16384),
+                               false}),
+    [](const auto& param) { return param.param.name; });
+
+TEST(OoxmlWriterTest, CellNamesAsTheSheetShowsThem) {
+    const std::vector<std::pair<std::pair<int, int>, std::string>> cases = {
+        {{1, 1}, "A1"},
+        {{2, 26}, "Z2"},
+        {{3, 27}, "AA3"},
+        {{10, 52}, "AZ10"},
+        {{1, 702}, "ZZ1"},
+        {{1, 703}, "AAA1"},
+        {{2001, 2001}, "BXY2001"},
+        {{kMaxRows, kMaxColumns}, "XFD1048576"}};
+    for (const auto& [cell, name] : cases) EXPECT_EQ(CellName(cell.first, cell.second), name);
+}
+
+// The Debian interpreter, where python3 is, before whatever else is on the path.
+std::string Python() {
+    for (const std::string python : {"/usr/bin/python3", "python3"}) {
+        if (std::system((python + " -c '' >/dev/null 2>&1").c_str()) == 0) return python;
+    }
+    return "";
+}
+
+// Another reader checks every entry against its checksum and sizes.
+TEST(OoxmlWriterTest, EveryArchiveEntryPassesAnotherReadersCheck) {
+    const std::string python = Python();
+    if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+    TemporaryFolder folder;
+    Workbook book("Книга1");
+    Sheet& sheet = book.AddSheet("Лист1");
+    for (int r = 1; r <= 400; ++r) {
+        for (int c = 1; c <= 400; ++c) sheet.SetNumber(r, c, (r * 7919 + c * 104729) % 997);
+    }
+    sheet.SetText(5, 5, "текст");
+    const auto file = folder.Path() / "book.xlsx";
+    WriteWorkbookFile(book, file);
+
+    const std::string command =
+        python +
+        " -c \"import zipfile, sys; z = zipfile.ZipFile(sys.argv[1]); "
+        "print(z.testzip(), sorted(i.filename + ':' + str(i.compress_type) for i in "
+        "z.infolist()))\" " +
+        file.string();
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::array<char, 4096> buffer{};
+        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+            output.append(buffer.data(), got);
+        }
+        pclose(pipe);
+    }
+    EXPECT_EQ(output,
+              "None ['[Content_Types].xml:8', '_rels/.rels:8', 'xl/_rels/workbook.xml.rels:8', "
+              "'xl/sharedStrings.xml:8', 'xl/styles.xml:8', 'xl/workbook.xml:8', "
+              "'xl/worksheets/sheet1.xml:8']\n");
+}
+
+}  // namespace
+}  // namespace spreadsheet
