@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/binary_workbook_builder.h"
-#include "platform/spreadsheet/formats/isolated_workbook_source.h"
+#include "platform/spreadsheet/formats/container/zip_builder.h"
+#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
+#include "platform/spreadsheet/formats/xls/binary_workbook_builder.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
-#include "platform/spreadsheet/zip_builder.h"
 #include "platform/vcl/string_grid_store.h"
 #include "support/file_bytes.h"
 #include "support/temporary_folder.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/formats/isolated_workbook_source.h"
+#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/string_grid_store.h"
 #include "workbook/load_grid_from_workbook.h"
