@@ -3,6 +3,7 @@
 // message, and turns running out of memory into a message as well.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -131,8 +132,12 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LoadMemoryTest, testing::ValuesIn(kShapes),
 // More text than a load may bring is refused whole, however small the file that declares it.
 TEST(LoadTextLimitTest, MoreThan128MiBOfTextIsRefusedNamingTheFile) {
     ASSERT_TRUE(automation::Succeeded(automation::CoInitialize()));
+    // Time enough for a sanitizer build's reader to make the texts: the limit here is the text's.
+    spreadsheet::ReaderLimits limits;
+    limits.processorSeconds = 120;
+    limits.wallTime = std::chrono::minutes(3);
     spreadsheet::RegisterSpreadsheetApplication(
-        std::make_shared<spreadsheet::IsolatedWorkbookSource>(ROUTEFINDER_READER));
+        std::make_shared<spreadsheet::IsolatedWorkbookSource>(ROUTEFINDER_READER, limits));
     TemporaryFolder folder;
     const auto file = folder.Path() / "MyExcelFile.xls";
     const std::string bytes = OdsDistinctTexts(130);  // 130 different texts of 1 MiB
