@@ -1,6 +1,7 @@
 #include "workbook/load_grid_from_workbook.h"
 
 #include <exception>
+#include <new>
 
 #include "platform/automation/com.h"
 #include "platform/automation/dispatch.h"
@@ -74,11 +75,22 @@ bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileNam
         int k = 1;
         do {
             for (int j = 1; j <= Cols; ++j) {
-                Grid.SetCells(j - 1, k - 1, Values.AsArray().At(k, j).ToText());
+                // A text goes in as the workbook holds it, shared: a text that many cells
+                // show is kept once, whatever its length.
+                const Variant value = Values.AsArray().At(k, j);
+                if (value.Type() == automation::VarType::String) {
+                    Grid.SetCells(j - 1, k - 1, value.ToSharedText());
+                } else {
+                    Grid.SetCells(j - 1, k - 1, value.ToText());
+                }
             }
             ++k;
             Grid.SetRowCount(k + 1);
         } while (k <= Rows);
+    } catch (const std::bad_alloc&) {
+        // Whatever step ran out of memory, the user learns which file it was, not how.
+        failure = std::make_exception_ptr(vcl::Exception("Не удалось прочесть книгу «" + FileName +
+                                                         "»: на неё не хватило памяти"));
     } catch (...) {
         failure = std::current_exception();
     }

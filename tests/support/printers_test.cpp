@@ -51,8 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
                   testing::PrintToString(std::vector<Variant>{Variant(1), Variant(true)}),
                   "{ Int32 1, Bool True }"},
         PrintCase{"cellKind", testing::PrintToString(CellKind::Boolean), "Boolean"},
-        PrintCase{"textCell", testing::PrintToString(CellValue{CellKind::Text, 0, "a", 3, false}),
-                  "Text \"a\""},
+        PrintCase{
+            "textCell",
+            testing::PrintToString(CellValue{CellKind::Text, 0, vcl::SharedText("a"), 3, false}),
+            "Text \"a\""},
         PrintCase{"numberCell",
                   testing::PrintToString(CellValue{CellKind::Number, -4, {}, 0, false}),
                   "Number -4"}),

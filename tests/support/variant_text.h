@@ -22,7 +22,7 @@ inline std::string DescribeVariant(const automation::Variant& value) {
         case VarType::Double:
             return "Double " + value.ToText();
         case VarType::String:
-            return "String \"" + value.AsString() + "\"";
+            return "String \"" + std::string(value.AsString()) + "\"";
         case VarType::Dispatch:
             return "Dispatch";
         case VarType::Array:

@@ -26,7 +26,7 @@ class Argument {
     Argument(Variant&& value) : own_(std::move(value)) {}  // NOLINT: implicit, for brace lists
     Argument(const Variant& value) : own_(value) {}        // NOLINT
     static Argument ByRef(Variant& target) {
-        Argument arg{Variant{}};
+        Argument arg;
         arg.ref_ = &target;
         return arg;
     }
@@ -35,6 +35,8 @@ class Argument {
     [[nodiscard]] Variant& Value() { return ref_ ? *ref_ : own_; }
 
   private:
+    Argument() = default;
+
     Variant own_;
     Variant* ref_ = nullptr;
 };

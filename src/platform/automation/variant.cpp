@@ -119,9 +119,9 @@ double Variant::AsDouble() const {
     }
 }
 
-const std::string& Variant::AsString() const {
+std::string_view Variant::AsString() const {
     if (Type() != VarType::String) Mismatch(Type(), "строка");
-    return std::get<std::string>(value_);
+    return std::get<vcl::SharedText>(value_).View();
 }
 
 DispatchPtr Variant::AsDispatch() const {
@@ -170,7 +170,7 @@ std::string Variant::ToText() const {
         case VarType::Double:
             return NumberText(std::get<double>(value_));
         case VarType::String:
-            return std::get<std::string>(value_);
+            return std::string(std::get<vcl::SharedText>(value_).View());
         case VarType::Error:
             if (const char* text = SheetErrorText(std::get<ErrorValue>(value_).code)) return text;
             break;
@@ -179,6 +179,11 @@ std::string Variant::ToText() const {
             break;
     }
     Mismatch(Type(), "строка");
+}
+
+vcl::SharedText Variant::ToSharedText() const {
+    if (Type() == VarType::String) return std::get<vcl::SharedText>(value_);
+    return vcl::SharedText(ToText());
 }
 
 namespace {

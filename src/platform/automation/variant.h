@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/automation/hresult.h"
+#include "platform/vcl/shared_text.h"
 
 namespace automation {
 
@@ -29,16 +30,18 @@ class Variant {
   public:
     Variant() = default;
     Variant(bool value) : value_(value) {}  // NOLINT: implicit, as automation values convert
-    Variant(std::int16_t value) : value_(value) {}              // NOLINT
-    Variant(std::int32_t value) : value_(value) {}              // NOLINT
-    Variant(double value) : value_(value) {}                    // NOLINT
-    Variant(std::string value) : value_(std::move(value)) {}    // NOLINT
-    Variant(const char* value) : value_(std::string(value)) {}  // NOLINT
-    // The text is copied straight into its place.
-    Variant(std::string_view value) : value_(std::in_place_type<std::string>, value) {}  // NOLINT
-    Variant(DispatchPtr value) : value_(std::move(value)) {}                             // NOLINT
-    Variant(std::shared_ptr<VariantArray> value) : value_(std::move(value)) {}           // NOLINT
-    Variant(ErrorValue value) : value_(value) {}                                         // NOLINT
+    Variant(std::int16_t value) : value_(value) {}  // NOLINT
+    Variant(std::int32_t value) : value_(value) {}  // NOLINT
+    Variant(double value) : value_(value) {}        // NOLINT
+    // A text is copied once into a buffer of its own, which copies of the value then share.
+    Variant(const std::string& value) : Variant(std::string_view(value)) {}  // NOLINT
+    Variant(const char* value) : Variant(std::string_view(value)) {}         // NOLINT
+    Variant(std::string_view value)                                          // NOLINT
+        : value_(std::in_place_type<vcl::SharedText>, value) {}
+    Variant(vcl::SharedText value) : value_(std::move(value)) {}  // NOLINT: shared, not copied
+    Variant(DispatchPtr value) : value_(std::move(value)) {}      // NOLINT
+    Variant(std::shared_ptr<VariantArray> value) : value_(std::move(value)) {}  // NOLINT
+    Variant(ErrorValue value) : value_(value) {}                                // NOLINT
 
     // The marker for an omitted optional argument.
     static Variant Omitted() { return ErrorValue{DISP_E_PARAMNOTFOUND}; }
@@ -51,7 +54,7 @@ class Variant {
     [[nodiscard]] bool AsBool() const;
     [[nodiscard]] std::int32_t AsInt32() const;         // from Int16, Int32, a whole Double, Bool
     [[nodiscard]] double AsDouble() const;              // from any number
-    [[nodiscard]] const std::string& AsString() const;  // String only
+    [[nodiscard]] std::string_view AsString() const;    // String only
     [[nodiscard]] DispatchPtr AsDispatch() const;       // Dispatch only
     [[nodiscard]] const VariantArray& AsArray() const;  // Array only
     [[nodiscard]] ErrorValue AsError() const;           // Error only
@@ -59,12 +62,14 @@ class Variant {
     // The value as text: empty for Empty, the string itself, whole numbers in plain decimal,
     // other numbers as NumberText gives them, booleans as "True"/"False".
     [[nodiscard]] std::string ToText() const;
+    // The same as the platform's text: a string value hands on its own text, not a copy.
+    [[nodiscard]] vcl::SharedText ToSharedText() const;
 
     friend bool operator==(const Variant&, const Variant&) = default;
 
   private:
-    std::variant<std::monostate, bool, std::int16_t, std::int32_t, double, std::string, DispatchPtr,
-                 std::shared_ptr<VariantArray>, ErrorValue>
+    std::variant<std::monostate, bool, std::int16_t, std::int32_t, double, vcl::SharedText,
+                 DispatchPtr, std::shared_ptr<VariantArray>, ErrorValue>
         value_;
 };
 

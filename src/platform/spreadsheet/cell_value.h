@@ -5,15 +5,17 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/vcl/shared_text.h"
+
 namespace spreadsheet {
 
 enum class CellKind : std::uint8_t { Empty, Number, Text, Boolean };
 
-// A view of one cell; the text stays valid while its workbook lives.
+// One cell's value; its text is the workbook's own, shared, not a copy.
 struct CellValue {
     CellKind kind = CellKind::Empty;
     double number = 0;
-    std::string_view text;
+    vcl::SharedText text;
     std::uint32_t textIndex = 0;  // of the text in its workbook's string table
     bool boolean = false;
 };

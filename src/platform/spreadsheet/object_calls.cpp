@@ -48,7 +48,7 @@ Variant ToVariant(const CellValue& value) {
         case CellKind::Number:
             return value.number;
         case CellKind::Text:
-            return std::string(value.text);
+            return value.text;
         case CellKind::Boolean:
             return value.boolean;
         case CellKind::Empty:

@@ -61,12 +61,11 @@ struct Corners {
 
 Corners CornersOf(const Variant& value, const std::shared_ptr<Sheet>& sheet) {
     if (value.Type() == VarType::String) {
-        const std::string& text = value.AsString();
+        const std::string_view text = value.AsString();
         const auto colon = text.find(':');
-        const auto a = ParseCell(std::string_view(text).substr(0, colon));
-        const auto b =
-            colon == std::string::npos ? a : ParseCell(std::string_view(text).substr(colon + 1));
-        if (!a || !b) BadReference("«" + text + "»");
+        const auto a = ParseCell(text.substr(0, colon));
+        const auto b = colon == std::string_view::npos ? a : ParseCell(text.substr(colon + 1));
+        if (!a || !b) BadReference("«" + std::string(text) + "»");
         return {*a, *b};
     }
     if (value.Type() == VarType::Dispatch) {

@@ -181,7 +181,7 @@ CellValue Sheet::ValueOf(const Cell& cell) const {
             break;
         case CellKind::Text:
             value.textIndex = cell.Text();
-            value.text = strings_->At(value.textIndex);
+            value.text = strings_->Shared(value.textIndex);
             break;
         case CellKind::Boolean:
             value.boolean = cell.Boolean();

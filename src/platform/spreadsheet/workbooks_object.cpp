@@ -34,8 +34,9 @@ DispatchPtr WorkbooksObject::Item(const std::shared_ptr<ApplicationState>& app,
                 return std::make_shared<WorkbookObject>(app, book);
             }
         }
-        throw EOleException(automation::DISP_E_BADINDEX,
-                            "Недопустимый индекс: книга «" + index.AsString() + "» не открыта");
+        throw EOleException(
+            automation::DISP_E_BADINDEX,
+            "Недопустимый индекс: книга «" + std::string(index.AsString()) + "» не открыта");
     }
     const int number = index.AsInt32();
     if (number < 1 || number > static_cast<int>(app->workbooks.size())) {

@@ -28,7 +28,7 @@ DispatchPtr WorksheetsObject::Item(const std::shared_ptr<ApplicationState>& app,
         }
         throw EOleException(automation::DISP_E_BADINDEX, "Недопустимый индекс: в книге «" +
                                                              book->Name() + "» нет листа «" +
-                                                             index.AsString() + "»");
+                                                             std::string(index.AsString()) + "»");
     }
     const int number = index.AsInt32();
     if (number < 1 || number > book->SheetCount()) {

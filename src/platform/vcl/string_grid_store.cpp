@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/vcl/vcl_exception.h"
 
@@ -13,7 +14,17 @@ std::string_view StringGridStore::Cells(int col, int row) const {
     const auto c = static_cast<std::size_t>(col);
     if (r >= rows_.size() || c >= rows_[r].size()) return {};
     const CellText& cell = rows_[r][c];
-    return cell.IsPooled() ? std::string_view(pool_[cell.PoolIndex()]) : cell.InlineText();
+    return cell.IsPooled() ? pool_[cell.PoolIndex()].View() : cell.InlineText();
+}
+
+StringGridStore::CellText& StringGridStore::Place(int col, int row) {
+    if (col < 0 || row < 0) throw Exception("Grid index out of range");
+    const auto r = static_cast<std::size_t>(row);
+    const auto c = static_cast<std::size_t>(col);
+    if (r >= rows_.size()) rows_.resize(r + 1);
+    auto& cells = rows_[r];
+    if (c >= cells.size()) cells.resize(c + 1);
+    return cells[c];
 }
 
 void StringGridStore::SetCells(int col, int row, std::string_view text) {
@@ -21,28 +32,50 @@ void StringGridStore::SetCells(int col, int row, std::string_view text) {
     const auto r = static_cast<std::size_t>(row);
     const auto c = static_cast<std::size_t>(col);
     if (text.empty() && (r >= rows_.size() || c >= rows_[r].size())) return;
-    if (r >= rows_.size()) rows_.resize(r + 1);
-    auto& cells = rows_[r];
-    if (c >= cells.size()) cells.resize(c + 1);
-    CellText& cell = cells[c];
     if (text.size() <= CellText::kInlineCapacity) {
-        if (cell.IsPooled()) freePool_.push_back(cell.PoolIndex());
+        CellText& cell = Place(col, row);
+        if (cell.IsPooled()) {
+            pool_[cell.PoolIndex()] = SharedText();
+            freePool_.push_back(cell.PoolIndex());
+        }
         cell.SetInline(text);
-    } else if (cell.IsPooled()) {
-        pool_[cell.PoolIndex()].assign(text);
+        Notify(Change::Cells);
+        return;
+    }
+    // Copied before the cell lets go of its old text, which the new one may be part of.
+    SetCells(col, row, SharedText(text));
+}
+
+void StringGridStore::SetCells(int col, int row, const SharedText& text) {
+    if (text.size() <= CellText::kInlineCapacity) {
+        SetCells(col, row, text.View());
+        return;
+    }
+    CellText& cell = Place(col, row);
+    if (cell.IsPooled()) {
+        pool_[cell.PoolIndex()] = text;
     } else {
         std::uint32_t index = 0;
         if (freePool_.empty()) {
             index = static_cast<std::uint32_t>(pool_.size());
-            pool_.emplace_back(text);
+            pool_.push_back(text);
         } else {
             index = freePool_.back();
+            pool_[index] = text;
             freePool_.pop_back();
-            pool_[index].assign(text);
         }
         cell.SetPooled(index);
     }
     Notify(Change::Cells);
+}
+
+std::size_t StringGridStore::HeldTextBytes() const {
+    std::size_t bytes = 0;
+    std::unordered_set<const char*> counted;
+    for (const SharedText& text : pool_) {
+        if (!text.empty() && counted.insert(text.data()).second) bytes += text.HeldBytes();
+    }
+    return bytes;
 }
 
 std::uint32_t StringGridStore::CellText::PoolIndex() const {

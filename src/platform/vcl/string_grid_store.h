@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/vcl/shared_text.h"
+
 namespace vcl {
 
 // An inclusive rectangle of cells.
@@ -32,6 +34,11 @@ class StringGridStore {
     // A cell keeps its text whatever the size; a cell never written reads as empty.
     [[nodiscard]] std::string_view Cells(int col, int row) const;
     void SetCells(int col, int row, std::string_view text);
+    // The cell holds the text itself, shared with whoever else holds it: a loaded workbook's
+    // text that many cells show is kept once.
+    void SetCells(int col, int row, const SharedText& text);
+    // The memory the cells' texts hold, each shared text counted once: what a table costs.
+    [[nodiscard]] std::size_t HeldTextBytes() const;
 
     [[nodiscard]] int ColCount() const { return colCount_; }
     [[nodiscard]] int RowCount() const { return rowCount_; }
@@ -77,11 +84,12 @@ class StringGridStore {
         std::array<char, 8> bytes_{};  // bytes_[7]: the inline length, or kPooledTag
     };
 
+    CellText& Place(int col, int row);
     void Notify(Change change) const;
     bool ClampAfterResize();  // true when the current cell had to move
 
     std::vector<std::vector<CellText>> rows_;  // rows_[row][col], grown only as far as written
-    std::vector<std::string> pool_;            // texts too long to sit inline
+    std::vector<SharedText> pool_;             // texts too long to sit inline
     std::vector<std::uint32_t> freePool_;      // pool_ slots no cell uses
     int colCount_ = 4;
     int rowCount_ = 4;

@@ -100,6 +100,22 @@ INSTANTIATE_TEST_SUITE_P(
                     IntCase{"omitted", Variant::Omitted(), std::nullopt}),
     [](const testing::TestParamInfo<IntCase>& param) { return std::string(param.param.label); });
 
+// A text value hands on the text it holds: copies of the value, and the text taken from it for
+// a cell, share one buffer; a value made from a plain string holds a copy of its own.
+TEST(VariantTest, textValuesShareTheirTextInsteadOfCopyingIt) {
+    const vcl::SharedText text(std::string(4096, 't'));
+    const Variant value(text);
+    const Variant copy = value;  // NOLINT(performance-unnecessary-copy-initialization)
+    EXPECT_TRUE(copy.ToSharedText().SharesWith(text));
+    EXPECT_EQ(copy.AsString().data(), text.data());
+    EXPECT_EQ(copy, Variant(std::string(4096, 't')));  // equal by content
+
+    const std::string plain(4096, 'p');
+    EXPECT_NE(Variant(plain).AsString().data(), plain.data());
+    EXPECT_EQ(Variant(12).ToSharedText(), "12");
+    EXPECT_EQ(Variant(true).ToSharedText(), "True");
+}
+
 TEST(VariantTest, typedAccessRefusesOtherKinds) {
     const Variant text("abc");
     EXPECT_EQ(text.AsString(), "abc");

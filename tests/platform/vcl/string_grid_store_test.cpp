@@ -172,4 +172,26 @@ TEST(StringGridStore, keepsShortAndLongTextsApartWhenCellsAreRewritten) {
     EXPECT_EQ(grid.Cells(1, 2), "");
 }
 
+// A loaded workbook's text shown in many cells is held once: each cell shares it, a cell
+// written on its own gets its own copy, and a text no cell shows any more is let go.
+TEST(StringGridStore, sharedTextIsHeldOnceHoweverManyCellsShowIt) {
+    vcl::StringGridStore grid;
+    const vcl::SharedText text(std::string(1 << 20, 'x'));
+    for (int col = 0; col < 2000; ++col) grid.SetCells(col, 3, text);
+    EXPECT_EQ(grid.Cells(1999, 3).data(), text.data());  // the very text, not a copy
+    EXPECT_EQ(grid.HeldTextBytes(), text.HeldBytes());
+    EXPECT_LT(grid.HeldTextBytes(), (1u << 20) + 64);
+
+    grid.SetCells(0, 3, std::string(grid.Cells(1, 3)));  // typed: a copy of its own
+    EXPECT_NE(grid.Cells(0, 3).data(), text.data());
+    EXPECT_EQ(grid.Cells(0, 3), grid.Cells(1, 3));
+    EXPECT_EQ(grid.HeldTextBytes(), 2 * text.HeldBytes());
+
+    grid.SetCells(0, 3, "5");  // the copy is let go, not kept for a later long text
+    EXPECT_EQ(grid.HeldTextBytes(), text.HeldBytes());
+    for (int col = 1; col < 2000; ++col) grid.SetCells(col, 3, vcl::SharedText("ab"));
+    EXPECT_EQ(grid.Cells(1999, 3), "ab");  // short texts sit in the cell as before
+    EXPECT_EQ(grid.HeldTextBytes(), 0u);
+}
+
 }  // namespace

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -121,6 +123,19 @@ class SpawnSettings {
     bool ok_ = false;
 };
 
+// How a child ended: its wait status and the processor time it used.
+struct ChildEnd {
+    int status = 0;
+    std::chrono::milliseconds processorTime{0};
+};
+
+std::chrono::milliseconds ProcessorTime(const rusage& usage) {
+    const auto ms = [](const timeval& time) {
+        return std::chrono::milliseconds(std::int64_t{time.tv_sec} * 1000 + time.tv_usec / 1000);
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // Kills and reaps the child on every path out, unless it was reaped already.
 class Child {
   public:
@@ -143,20 +158,22 @@ class Child {
         pid_ = -1;
         return status;
     }
-    // The wait status once the child has ended, or nothing when the deadline came first.
-    std::optional<int> WaitUntil(Clock::time_point deadline) {
+    // How the child ended once it has, or nothing when the deadline came first.
+    std::optional<ChildEnd> WaitUntil(Clock::time_point deadline) {
         const FileDescriptor exited(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
         for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, kMaxPause)) {
-            int status = 0;
-            const pid_t done = waitpid(pid_, &status, WNOHANG);
+            ChildEnd end;
+            rusage usage{};
+            const pid_t done = wait4(pid_, &end.status, WNOHANG, &usage);
             if (done == pid_) {
                 pid_ = -1;
-                return status;
+                end.processorTime = ProcessorTime(usage);
+                return end;
             }
             if (done < 0 && errno != EINTR) {
                 // Reaped elsewhere (SIGCHLD ignored): its reply alone tells how it went.
                 pid_ = -1;
-                return 0;
+                return ChildEnd{};
             }
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
@@ -208,6 +225,27 @@ std::string SecondsText(std::chrono::milliseconds time) {
 
 std::string MebiBytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " МБ"; }
 
+// What a process gets for its own fault: a bad memory access, a bad instruction, an abort.
+bool IsFaultSignal(int signal) {
+    switch (signal) {
+        case SIGSEGV:
+        case SIGBUS:
+        case SIGILL:
+        case SIGFPE:
+        case SIGABRT:
+        case SIGSYS:
+        case SIGTRAP:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string SignalName(int signal) {
+    const char* name = sigabbrev_np(signal);
+    return name != nullptr ? std::string("SIG") + name : "номер " + std::to_string(signal);
+}
+
 }  // namespace
 
 IsolatedWorkbookSource::IsolatedWorkbookSource(std::filesystem::path reader, ReaderLimits limits)
@@ -222,6 +260,16 @@ bool IsolatedWorkbookSource::LimitsAddressSpace() {
 }
 
 std::shared_ptr<Workbook> IsolatedWorkbookSource::Read(const std::filesystem::path& file) {
+    try {
+        return ReadInReader(file);
+    } catch (const std::bad_alloc&) {
+        // The reply and the texts are the load's large allocations: what ran out was room
+        // for the file's texts.
+        Fail(file, SheetTextLimitError().what());
+    }
+}
+
+std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesystem::path& file) {
     const std::string reader = reader_.string();
     const std::string path = file.string();
     std::vector<std::string> environment = ReaderEnvironment();
@@ -276,9 +324,9 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::Read(const std::filesystem::pa
     std::vector<std::byte> reply;
     const Ending ending = ReadReply(output.read.Get(), deadline, reply);
     output.read.Close();
-    std::optional<int> status;
-    if (ending == Ending::Complete) status = child.WaitUntil(deadline);
-    if (!status) {
+    std::optional<ChildEnd> end;
+    if (ending == Ending::Complete) end = child.WaitUntil(deadline);
+    if (!end) {
         child.Kill();
         child.Wait();
         if (ending == Ending::TooLong) {
@@ -288,15 +336,27 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::Read(const std::filesystem::pa
                        ": он повреждён, слишком велик или это не обычный файл");
     }
 
-    if (WIFSIGNALED(*status)) {
-        if (WTERMSIG(*status) == SIGXCPU || WTERMSIG(*status) == SIGKILL) {
+    const int status = end->status;
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        // The processor-time limit sends SIGXCPU, and SIGKILL a second later to a reader that
+        // would not stop; a SIGKILL before the limit came from elsewhere: we sent none.
+        if (signal == SIGXCPU ||
+            (signal == SIGKILL &&
+             end->processorTime >= std::chrono::seconds(limits_.processorSeconds))) {
             Fail(file, std::string(kDamagedOrTooLarge) + ": чтение заняло больше " +
                            std::to_string(limits_.processorSeconds) + " с процессорного времени");
         }
-        Fail(file,
-             std::string(kDamagedOrTooLarge) + ": программа чтения книг завершилась аварийно");
+        if (IsFaultSignal(signal)) {
+            Fail(file, std::string(kDamagedOrTooLarge) +
+                           ": программа чтения книг завершилась аварийно (" + SignalName(signal) +
+                           ")");
+        }
+        Fail(file, "чтение прервано: программу чтения книг остановил сигнал " + SignalName(signal) +
+                       " извне (его посылает другая программа, или система закрывает так "
+                       "программу, когда ей не хватает памяти)");
     }
-    const int code = WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (code == kReaderExitOutOfMemory) {
         Fail(file, std::string(kDamagedOrTooLarge) + ": на чтение не хватило " +
                        MebiBytes(limits_.addressSpaceBytes) + " памяти");
@@ -309,6 +369,8 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::Read(const std::filesystem::pa
     SheetMessage message;
     try {
         message = DecodeSheetMessage(reply);
+    } catch (const SheetTextLimitError& error) {
+        Fail(file, error.what());
     } catch (const SheetMessageError& error) {
         Fail(file,
              std::string("программа чтения книг прислала неверные данные (") + error.what() + ")");

@@ -29,6 +29,8 @@ class IsolatedWorkbookSource final : public WorkbookFileSource {
     static bool LimitsAddressSpace();
 
   private:
+    std::shared_ptr<Workbook> ReadInReader(const std::filesystem::path& file);
+
     std::filesystem::path reader_;
     ReaderLimits limits_;
 };

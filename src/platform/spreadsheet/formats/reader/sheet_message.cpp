@@ -106,13 +106,23 @@ class Reader {
     std::string_view Text(std::size_t maxBytes) {
         const std::uint32_t length = U32();
         if (length > maxBytes) throw SheetMessageError("текст длиннее допустимого");
+        return TextOf(length);
+    }
+    // A cell's text, of at most what is left of the limit on a sheet's texts.
+    std::string_view CellText(std::size_t room) {
+        const std::uint32_t length = U32();
+        if (length > room) throw SheetTextLimitError();
+        return TextOf(length);
+    }
+
+  private:
+    std::string_view TextOf(std::uint32_t length) {
         const auto bytes = Take(length);
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         if (!IsUtf8(text)) throw SheetMessageError("текст не в UTF-8");
         return text;
     }
 
-  private:
     std::span<const std::byte> bytes_;
     std::size_t at_ = 0;
 };
@@ -148,7 +158,7 @@ SheetMessage DecodeSheet(Reader& in) {
     textIndex.reserve(textCount);
     std::size_t textBytes = 0;
     for (std::uint32_t i = 0; i < textCount; ++i) {
-        const std::string_view text = in.Text(kMaxMessageTextBytes - textBytes);
+        const std::string_view text = in.CellText(kMaxMessageTextBytes - textBytes);
         textBytes += text.size();
         textIndex.push_back(strings.Append(text));
     }
@@ -191,6 +201,10 @@ SheetMessage DecodeSheet(Reader& in) {
 
 }  // namespace
 
+SheetTextLimitError::SheetTextLimitError()
+    : SheetMessageError("тексты её ячеек не умещаются в памяти: прочесть можно не более " +
+                        std::to_string(kMaxMessageTextBytes >> 20) + " МБ текста") {}
+
 std::string_view CutAtCharacter(std::string_view utf8, std::size_t maxBytes) {
     if (utf8.size() <= maxBytes) return utf8;
     std::size_t end = maxBytes;
@@ -225,10 +239,7 @@ std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet) {
             }
         }
     }
-    if (textBytes > kMaxMessageTextBytes) {
-        return EncodeFailureMessage("тексты в ячейках листа занимают больше " +
-                                    std::to_string(kMaxMessageTextBytes >> 20) + " МБ");
-    }
+    if (textBytes > kMaxMessageTextBytes) throw SheetTextLimitError();
 
     Writer out(Tag::Sheet,
                64 + kMaxMessageNameBytes + textBytes + 4 * texts.size() + 9 * cellCount);

@@ -18,7 +18,9 @@
 namespace spreadsheet {
 
 // The largest sheet that comes back is the largest read, kMaxReadRows × kMaxReadColumns.
-// The most text a sheet may bring, all its distinct texts together.
+// The most text a sheet may bring, all its distinct texts together: with each text held once
+// wherever it goes, a load at this limit stays far below 1 GiB (the message, the texts, the
+// table's cells).
 inline constexpr std::size_t kMaxMessageTextBytes = std::size_t{128} << 20;
 // Longer sheet names and failure texts are cut at a character boundary before sending.
 inline constexpr std::size_t kMaxMessageNameBytes = 1024;
@@ -34,6 +36,13 @@ class SheetMessageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A sheet with more text than kMaxMessageTextBytes, to encode or in a message; what() is the
+// reason as the user reads it after the file's name.
+class SheetTextLimitError : public SheetMessageError {
+  public:
+    SheetTextLimitError();
+};
+
 struct SheetMessage {
     enum class Kind { Sheet, Failure, Oversized };
     Kind kind = Kind::Failure;
@@ -46,11 +55,13 @@ struct SheetMessage {
 };
 
 // The sheet's used range from A1, numbers as numbers, each distinct text once. A sheet larger
-// than a message may carry, or with more text, becomes an Oversized or Failure message instead.
+// than a message may carry becomes an Oversized message instead; one with more text throws
+// SheetTextLimitError.
 std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet);
 std::vector<std::byte> EncodeFailureMessage(std::string_view description);
 
-// The message in the bytes, all of them; throws SheetMessageError for anything else.
+// The message in the bytes, all of them; throws SheetMessageError for anything else, and
+// SheetTextLimitError for texts beyond the limit.
 SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes);
 
 // The longest prefix of the text that ends at a character boundary and fits the bytes.

@@ -181,7 +181,7 @@ TEST(IsolatedWorkbookSourceTest, ReaderIsFoundBesideTheProgram) {
 struct Misbehaviour {
     const char* name;
     const char* mode;  // what the stand-in reader does, see misbehaving_reader.cpp
-    const char* expected;
+    std::string expected;
     int processorSeconds = 120;                 // generous: only "spin" is meant to meet it
     std::chrono::milliseconds wallTime = 120s;  // and only "sleep" this one
     bool needsAddressSpaceLimit = false;
@@ -220,11 +220,23 @@ constexpr const char* kBadData = "программа чтения книг пр�
 INSTANTIATE_TEST_SUITE_P(
     Readers, MisbehavingReaderTest,
     testing::Values(
-        Misbehaviour{"Segfault", "segfault", kCrashed}, Misbehaviour{"Abort", "abort", kCrashed},
+        // Named as it ended: a sanitizer build's reader turns its SIGSEGV into an abort.
+        Misbehaviour{"Segfault", "segfault", kCrashed + std::string(" (SIG")},
+        Misbehaviour{"Abort", "abort", kCrashed + std::string(" (SIGABRT)")},
         Misbehaviour{"EndlessWork", "spin",
                      "файл повреждён или слишком велик для чтения: чтение заняло больше 1 с "
                      "процессорного времени",
                      1},
+        Misbehaviour{"EndlessWorkPastTheWarning", "spin-past-warning",
+                     "файл повреждён или слишком велик для чтения: чтение заняло больше 1 с "
+                     "процессорного времени",
+                     1},
+        Misbehaviour{"KilledFromOutside", "killed",
+                     "чтение прервано: программу чтения книг остановил сигнал SIGKILL извне (его "
+                     "посылает другая программа, или система закрывает так программу, когда ей "
+                     "не хватает памяти)"},
+        Misbehaviour{"TerminatedFromOutside", "terminated",
+                     "чтение прервано: программу чтения книг остановил сигнал SIGTERM извне"},
         Misbehaviour{"EndlessWait", "sleep",
                      "файл не удалось прочесть за 0,5 с: он повреждён, слишком велик или это не "
                      "обычный файл",

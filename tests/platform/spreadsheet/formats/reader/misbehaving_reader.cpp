@@ -52,9 +52,20 @@ std::shared_ptr<Workbook> Misbehave(const std::filesystem::path& file) {
     std::ifstream(file) >> mode;
     if (mode == "segfault") raise(SIGSEGV);
     if (mode == "abort") std::abort();
-    if (mode == "spin") {
+    if (mode == "spin" || mode == "spin-past-warning") {
+        // Past the warning the limit ends it with SIGKILL.
+        if (mode == "spin-past-warning") signal(SIGXCPU, SIG_IGN);
         volatile unsigned long turns = 0;
         for (;;) turns = turns + 1;
+    }
+    if (mode == "killed" || mode == "terminated") {
+        // Ended by another process, as by a user's kill or the system's out-of-memory killer.
+        const pid_t self = getpid();
+        if (fork() == 0) {
+            kill(self, mode == "killed" ? SIGKILL : SIGTERM);
+            std::_Exit(0);
+        }
+        for (;;) pause();
     }
     if (mode == "sleep") {
         for (;;) pause();

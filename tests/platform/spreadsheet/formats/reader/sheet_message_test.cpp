@@ -161,6 +161,32 @@ TEST(SheetMessageTest, SheetBeyondTheLimitTravelsAsItsSizeOnly) {
     }
 }
 
+// More text than a sheet may bring is refused on both sides: the reader does not send it, and
+// the program believes no message that declares it, with the same reason for the user.
+TEST(SheetMessageTest, TextsBeyondTheLimitAreRefusedWithTheLimitNamed) {
+    Workbook book("");
+    Sheet& sheet = book.AddSheet("big");
+    const std::string text((kMaxMessageTextBytes >> 1) + 1, 'x');
+    sheet.SetText(1, 1, text);
+    sheet.SetText(1, 2, text + "y");
+    try {
+        EncodeSheetMessage(sheet);
+        ADD_FAILURE() << "encoded";
+    } catch (const SheetTextLimitError& error) {
+        EXPECT_STREQ(error.what(),
+                     "тексты её ячеек не умещаются в памяти: прочесть можно не более 128 МБ "
+                     "текста");
+    }
+    sheet.SetText(1, 2, "y");
+    EXPECT_NO_THROW(EncodeSheetMessage(sheet));
+
+    // Two texts whose lengths together pass the limit, however few bytes follow.
+    Builder declared(kSheet);
+    declared.Text("s").U32(1).U32(2).U32(2).Text("ab").U32(
+        static_cast<std::uint32_t>(kMaxMessageTextBytes - 1));
+    EXPECT_THROW(DecodeSheetMessage(declared.Zeros(16).Get()), SheetTextLimitError);
+}
+
 // Every prefix of a valid message is refused, and so is the message with a byte more.
 TEST(SheetMessageTest, EveryTruncationAndAnyTrailingByteIsRefused) {
     const Workbook book = SampleBook();

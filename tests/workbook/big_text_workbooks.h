@@ -1,0 +1,124 @@
+// Workbook files of a few kilobytes that declare or repeat big texts, in the three formats read:
+// the shapes a load must survive without a copy of the text per cell.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/spreadsheet/formats/container/zip_builder.h"
+#include "platform/spreadsheet/formats/xls/binary_workbook_builder.h"
+
+namespace big_text_workbooks {
+
+namespace build = spreadsheet_test;
+
+inline std::string Repeated(std::string_view piece, int times) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<std::size_t>(times));
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// A cell's text of 16 × 65535 spaces, just under the 1 MiB a cell of this format may hold.
+inline const std::string kSpaces = Repeated("<text:s text:c=\"65535\"/>", 16);
+inline constexpr std::size_t kSpacesLength = 16 * 65535;
+
+inline std::string Ods(const std::string& rows) {
+    return build::BuildZip(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", false},
+         {"content.xml",
+          "<office:document-content "
+          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:t=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+          "<office:spreadsheet><t:table t:name=\"a\">" +
+              rows + "</t:table></office:spreadsheet></office:body></office:document-content>"}});
+}
+
+// One cell of big text repeated over columns and rows.
+inline std::string OdsRepeatedCell(int columns, int rows) {
+    return Ods("<t:table-row t:number-rows-repeated=\"" + std::to_string(rows) +
+               "\"><t:table-cell t:number-columns-repeated=\"" + std::to_string(columns) +
+               "\" office:value-type=\"string\"><text:p>" + kSpaces +
+               "</text:p></t:table-cell></t:table-row>");
+}
+
+// A row of big texts that differ only in their last characters.
+inline std::string OdsDistinctTexts(int count) {
+    std::string cells;
+    for (int i = 0; i < count; ++i) {
+        cells += "<t:table-cell office:value-type=\"string\"><text:p>" + kSpaces +
+                 std::to_string(i % 10) + std::to_string(i / 10 % 10) + std::to_string(i / 100) +
+                 "</text:p></t:table-cell>";
+    }
+    return Ods("<t:table-row>" + cells + "</t:table-row>");
+}
+
+inline std::string Xlsx(const std::string& row, const std::string& sharedStrings = "") {
+    constexpr const char* kRels = "http://schemas.openxmlformats.org/package/2006/relationships";
+    constexpr const char* kDoc =
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const auto relationships = [&](const std::string& inside) {
+        return std::string("<Relationships xmlns=\"") + kRels + "\">" + inside + "</Relationships>";
+    };
+    const auto relationship = [&](const char* id, const char* type, const char* target) {
+        return std::string("<Relationship Id=\"") + id + "\" Type=\"" + kDoc + type +
+               "\" Target=\"" + target + "\"/>";
+    };
+    std::vector<build::ZipPart> parts = {
+        {"_rels/.rels", relationships(relationship("rId1", "officeDocument", "xl/workbook.xml"))},
+        {"xl/workbook.xml",
+         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+         "<sheets><sheet name=\"a\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         relationships(relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
+                       relationship("rId2", "sharedStrings", "sharedStrings.xml"))},
+        {"xl/worksheets/sheet1.xml",
+         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<sheetData><row r=\"1\">" +
+             row + "</row></sheetData></worksheet>"},
+    };
+    if (!sharedStrings.empty()) {
+        parts.emplace_back("xl/sharedStrings.xml",
+                           "<sst><si><t>" + sharedStrings + "</t></si></sst>");
+    }
+    return build::BuildZip(parts);
+}
+
+inline std::string InlineText(const std::string& inside) {
+    return "<c t=\"inlineStr\"><is><t>" + inside + "</t></is></c>";
+}
+
+// One shared text of 65535 two-byte characters, continued over as many records as it takes,
+// and a square of cells that all show it.
+inline std::string XlsOneSharedText(int side) {
+    constexpr int kLength = 65535;
+    constexpr std::size_t kRecordData = 8224;
+    std::string sst = build::U32(static_cast<std::uint32_t>(side * side)) + build::U32(1) +
+                      build::U16(kLength) + std::string(1, 1);
+    std::string records;
+    for (int written = 0; written < kLength;) {
+        const std::size_t room = (kRecordData - sst.size()) / 2;
+        const int now = std::min<int>(kLength - written, static_cast<int>(room));
+        sst += Repeated(build::U16(u'中'), now);
+        written += now;
+        records += build::Record(records.empty() ? build::kSstRecord : build::kContinueRecord, sst);
+        sst = std::string(1, 1);  // a continuation starts with the characters' width
+    }
+    build::BinaryBook book;
+    book.globals = records;
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
+            book.sheets[0] += build::Record(
+                build::kLabelSstRecord,
+                build::Cell(static_cast<std::uint16_t>(row), static_cast<std::uint16_t>(column)) +
+                    build::U32(0));
+        }
+    }
+    return build::XlsBytes(book);
+}
+
+}  // namespace big_text_workbooks
