@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "platform/automation/variant.h"
-#include "platform/spreadsheet/cell_value.h"
+#include "platform/spreadsheet/document/cell_value.h"
 #include "support/variant_text.h"
 
 namespace automation {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/spreadsheet/sheet.h"
-#include "platform/spreadsheet/workbook.h"
+#include "platform/spreadsheet/document/sheet.h"
+#include "platform/spreadsheet/document/workbook.h"
 
 namespace spreadsheet {
 

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "platform/automation/dispatch.h"
-#include "platform/spreadsheet/cell_value.h"
-#include "platform/spreadsheet/sheet.h"
+#include "platform/spreadsheet/document/cell_value.h"
+#include "platform/spreadsheet/document/sheet.h"
 
 namespace spreadsheet {
 

@@ -5,7 +5,7 @@
 
 #include "platform/automation/dispatch.h"
 #include "platform/spreadsheet/application_state.h"
-#include "platform/spreadsheet/sheet.h"
+#include "platform/spreadsheet/document/sheet.h"
 
 namespace spreadsheet {
 

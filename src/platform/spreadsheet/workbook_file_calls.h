@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/spreadsheet/document/workbook.h"
 #include "platform/spreadsheet/formats/reader/workbook_file_source.h"
-#include "platform/spreadsheet/workbook.h"
 
 namespace spreadsheet {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/spreadsheet/document/sheet.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
-#include "platform/spreadsheet/sheet.h"
 #include "support/automation_failure.h"
 #include "support/file_bytes.h"
 #include "support/temporary_folder.h"

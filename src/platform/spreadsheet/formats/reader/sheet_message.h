@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/spreadsheet/document/sheet.h"
+#include "platform/spreadsheet/document/workbook.h"
 #include "platform/spreadsheet/formats/errors/read_limits.h"
-#include "platform/spreadsheet/sheet.h"
-#include "platform/spreadsheet/workbook.h"
 
 namespace spreadsheet {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/spreadsheet/document/workbook.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
-#include "platform/spreadsheet/workbook.h"
 
 namespace spreadsheet {
 

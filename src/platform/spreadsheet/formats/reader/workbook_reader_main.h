@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/spreadsheet/workbook.h"
+#include "platform/spreadsheet/document/workbook.h"
 
 namespace spreadsheet {
 

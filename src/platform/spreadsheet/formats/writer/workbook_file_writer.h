@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
+#include "platform/spreadsheet/document/workbook.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/formats/writer/replacing_file.h"
-#include "platform/spreadsheet/workbook.h"
 
 namespace spreadsheet {
 

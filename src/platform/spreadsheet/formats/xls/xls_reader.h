@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/spreadsheet/document/workbook.h"
 #include "platform/spreadsheet/formats/container/compound_file.h"
-#include "platform/spreadsheet/workbook.h"
 
 namespace spreadsheet {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/spreadsheet/document/workbook.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
-#include "platform/spreadsheet/workbook.h"
 
 namespace spreadsheet {
 

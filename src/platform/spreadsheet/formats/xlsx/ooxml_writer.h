@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
+#include "platform/spreadsheet/document/workbook.h"
 #include "platform/spreadsheet/formats/container/zip_writer.h"
-#include "platform/spreadsheet/workbook.h"
 
 namespace spreadsheet {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/spreadsheet/sheet.h"
-#include "platform/spreadsheet/string_table.h"
+#include "platform/spreadsheet/document/sheet.h"
+#include "platform/spreadsheet/document/string_table.h"
 
 namespace spreadsheet {
 

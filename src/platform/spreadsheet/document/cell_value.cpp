@@ -1,4 +1,4 @@
-#include "platform/spreadsheet/cell_value.h"
+#include "platform/spreadsheet/document/cell_value.h"
 
 namespace spreadsheet {
 

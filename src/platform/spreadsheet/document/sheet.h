@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/spreadsheet/cell_value.h"
-#include "platform/spreadsheet/string_table.h"
+#include "platform/spreadsheet/document/cell_value.h"
+#include "platform/spreadsheet/document/string_table.h"
 
 namespace spreadsheet {
 

@@ -1,4 +1,4 @@
-#include "platform/spreadsheet/sheet.h"
+#include "platform/spreadsheet/document/sheet.h"
 
 #include <algorithm>
 #include <stdexcept>

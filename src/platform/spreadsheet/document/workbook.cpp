@@ -1,4 +1,4 @@
-#include "platform/spreadsheet/workbook.h"
+#include "platform/spreadsheet/document/workbook.h"
 
 #include <stdexcept>
 

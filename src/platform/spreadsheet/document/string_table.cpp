@@ -1,4 +1,4 @@
-#include "platform/spreadsheet/string_table.h"
+#include "platform/spreadsheet/document/string_table.h"
 
 #include <stdexcept>
 
