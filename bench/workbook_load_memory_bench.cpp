@@ -13,11 +13,13 @@
 #include <memory>
 #include <string>
 
-#include "full_table.h"
 #include "peak_memory.h"
+#include "platform/automation/com.h"
 #include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
+#include "platform/spreadsheet/spreadsheet_application.h"
 #include "workbook/big_text_workbooks.h"
 #include "workbook/load_grid_from_workbook.h"
+#include "workbook_bench_main.h"
 
 namespace {
 
