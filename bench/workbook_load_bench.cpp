@@ -4,7 +4,6 @@
 // Compare CPU times in one run, alternated:
 //   workbook_load_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -146,15 +145,7 @@ BENCHMARK(BM_LoadLibraryAlone)->Apply(Sizes);
 void BM_LoadPeakMemory(benchmark::State& state) {
     const std::string& path = SavedTable(bench::kSize);
     double peak = 0;
-    for (auto _ : state) {
-        const std::string command =
-            "/proc/" + std::to_string(getpid()) + "/exe --load-peak " + path;
-        FILE* child = popen(command.c_str(), "r");
-        if (child == nullptr || std::fscanf(child, "%lf", &peak) != 1) {
-            state.SkipWithError("the loading process gave no figure");
-        }
-        if (child != nullptr) pclose(child);
-    }
+    for (auto _ : state) peak = bench::PeakOfLoadingProcess(state, path);
     state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_LoadPeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -169,7 +160,4 @@ int LoadAndReportPeak(const char* path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--load-peak") return LoadAndReportPeak(argv[2]);
-    return bench::RunBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return bench::LoadBenchmarkMain(argc, argv, LoadAndReportPeak); }

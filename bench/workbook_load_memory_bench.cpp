@@ -4,7 +4,6 @@
 // texts, just under what a load may bring. Each load runs in a fresh process of its own:
 //   workbook_load_memory_bench
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -50,15 +49,7 @@ void BM_LoadShapePeakMemory(benchmark::State& state) {
     const auto file = bench::BenchFolder() / shape.fileName;
     std::ofstream(file, std::ios::binary) << shape.bytes();
     double peak = 0;
-    for (auto _ : state) {
-        const std::string command =
-            "/proc/" + std::to_string(getpid()) + "/exe --load-peak '" + file.string() + "'";
-        FILE* child = popen(command.c_str(), "r");
-        if (child == nullptr || std::fscanf(child, "%lf", &peak) != 1) {
-            state.SkipWithError("the loading process gave no figure");
-        }
-        if (child != nullptr) pclose(child);
-    }
+    for (auto _ : state) peak = bench::PeakOfLoadingProcess(state, file);
     state.counters["peak_MiB"] = peak;
 }
 BENCHMARK(BM_LoadShapePeakMemory)
@@ -84,7 +75,4 @@ int LoadAndReportPeak(const char* path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--load-peak") return LoadAndReportPeak(argv[2]);
-    return bench::RunBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return bench::LoadBenchmarkMain(argc, argv, LoadAndReportPeak); }
