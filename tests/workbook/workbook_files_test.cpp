@@ -3,8 +3,6 @@
 // opens what we save.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,6 +14,7 @@
 #include "platform/vcl/string_grid_store.h"
 #include "route/route_search.h"
 #include "support/fixtures.h"
+#include "support/other_programs.h"
 #include "support/temporary_folder.h"
 #include "table/table_setup.h"
 #include "workbook/load_grid_from_workbook.h"
@@ -23,7 +22,9 @@
 
 namespace {
 
+using testing_support::CommandOutput;
 using testing_support::FixturesFolder;
+using testing_support::PythonWith;
 using testing_support::TemporaryFolder;
 
 // A 5 x 5 table as the set-up leaves it for four bases, with lengths typed in, one with a
@@ -186,29 +187,8 @@ TEST_F(WorkbookFilesTest, EncryptedWorkbookFailsWithAClearMessageAndTheTableKept
     EXPECT_EQ(CellsOf(grid, 5, 5), before);
 }
 
-// The Debian interpreter, where python3-openpyxl installs, before whatever else is on the path.
-std::string PythonWithOpenpyxl() {
-    for (const std::string python : {"/usr/bin/python3", "python3"}) {
-        const std::string probe = python + " -c 'import openpyxl' >/dev/null 2>&1";
-        if (std::system(probe.c_str()) == 0) return python;
-    }
-    return "";
-}
-
-std::string RunCommand(const std::string& command) {
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-            output.append(buffer.data(), got);
-        }
-        pclose(pipe);
-    }
-    return output;
-}
-
 TEST_F(WorkbookFilesTest, AnotherReaderSeesTheSheetNameAndNumbersAsNumbers) {
-    const std::string python = PythonWithOpenpyxl();
+    const std::string python = PythonWith("openpyxl");
     if (python.empty()) GTEST_SKIP() << "python3-openpyxl is not installed";
 
     TemporaryFolder folder;
@@ -225,8 +205,8 @@ TEST_F(WorkbookFilesTest, AnotherReaderSeesTheSheetNameAndNumbersAsNumbers) {
         "print('|'.join(book.sheetnames))\n"
         "for row in book.worksheets[0].iter_rows(values_only=True):\n"
         "    print(' '.join(type(v).__name__ + ':' + str(v) for v in row))\n";
-    const std::string output = RunCommand(python + " -c \"" + script + "\" " +
-                                          (folder.Path() / "copy.xlsx").string() + " 2>&1");
+    const std::string output = CommandOutput(python + " -c \"" + script + "\" " +
+                                             (folder.Path() / "copy.xlsx").string() + " 2>&1");
 
     std::string expected = "My Sheet Name\n";
     for (int r = 0; r < 5; ++r) {

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,11 +11,14 @@
 #include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
 #include "support/gtest_printers.h"
+#include "support/other_programs.h"
 #include "support/temporary_folder.h"
 
 namespace spreadsheet {
 namespace {
 
+using testing_support::CommandOutput;
+using testing_support::PythonWith;
 using testing_support::TemporaryFolder;
 
 struct TextCase {
@@ -184,16 +184,9 @@ TEST(OoxmlWriterTest, CellNamesAsTheSheetShowsThem) {
 }
 
 // The Debian interpreter, where python3 is, before whatever else is on the path.
-std::string Python() {
-    for (const std::string python : {"/usr/bin/python3", "python3"}) {
-        if (std::system((python + " -c '' >/dev/null 2>&1").c_str()) == 0) return python;
-    }
-    return "";
-}
-
 // Another reader checks every entry against its checksum and sizes.
 TEST(OoxmlWriterTest, EveryArchiveEntryPassesAnotherReadersCheck) {
-    const std::string python = Python();
+    const std::string python = PythonWith();
     if (python.empty()) GTEST_SKIP() << "python3 is not installed";
     TemporaryFolder folder;
     Workbook book("Книга1");
@@ -211,15 +204,7 @@ TEST(OoxmlWriterTest, EveryArchiveEntryPassesAnotherReadersCheck) {
         "print(z.testzip(), sorted(i.filename + ':' + str(i.compress_type) for i in "
         "z.infolist()))\" " +
         file.string();
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        std::array<char, 4096> buffer{};
-        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
-            output.append(buffer.data(), got);
-        }
-        pclose(pipe);
-    }
-    EXPECT_EQ(output,
+    EXPECT_EQ(CommandOutput(command),
               "None ['[Content_Types].xml:8', '_rels/.rels:8', 'xl/_rels/workbook.xml.rels:8', "
               "'xl/sharedStrings.xml:8', 'xl/styles.xml:8', 'xl/workbook.xml:8', "
               "'xl/worksheets/sheet1.xml:8']\n");
