@@ -104,7 +104,11 @@ DispId GetIdOfName(const DispatchPtr& object, std::string_view name) {
 }
 
 void SetProperty(const DispatchPtr& object, DispId id, Arguments args, Variant value) {
-    if (!object) CheckAssigned(object, "#" + std::to_string(id));
+    if (!object) {
+        std::string name = "#";  // appended: GCC 12 misreads a prefixed literal at -O3
+        name += std::to_string(id);
+        CheckAssigned(object, name);
+    }
     args.Append(std::move(value));
     object->InvokeById(id, InvokeKind::PropertyPut, args.Span());
 }

@@ -27,7 +27,13 @@ class Bytes {
         U16(static_cast<unsigned>(value & 0xFFFF));
         U16(static_cast<unsigned>((value >> 16) & 0xFFFF));
     }
-    void Text(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
+    void Text(std::string_view text) {
+        if (text.empty()) return;
+        // Copied by hand: GCC's overflow check misreads a vector's range insert at -O3.
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + text.size());
+        std::memcpy(bytes_.data() + at, text.data(), text.size());
+    }
     [[nodiscard]] const unsigned char* Data() const { return bytes_.data(); }
     [[nodiscard]] std::size_t Size() const { return bytes_.size(); }
 

@@ -53,7 +53,7 @@ class Writer {
   public:
     explicit Writer(Tag tag, std::size_t expected) {
         bytes_.reserve(expected);
-        bytes_.insert(bytes_.end(), kMagic.begin(), kMagic.end());
+        Append(kMagic.data(), kMagic.size());
         U16(kVersion);
         U8(static_cast<std::uint8_t>(tag));
         U8(0);
@@ -77,12 +77,19 @@ class Writer {
     }
     void Text(std::string_view text) {
         U32(static_cast<std::uint32_t>(text.size()));
-        const auto* begin = reinterpret_cast<const std::byte*>(text.data());
-        bytes_.insert(bytes_.end(), begin, begin + text.size());
+        Append(text.data(), text.size());
     }
     std::vector<std::byte> Take() { return std::move(bytes_); }
 
   private:
+    // Copied by hand: GCC's overflow check misreads a vector's range insert at -O3.
+    void Append(const void* data, std::size_t size) {
+        if (size == 0) return;
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + size);
+        std::memcpy(bytes_.data() + at, data, size);
+    }
+
     std::vector<std::byte> bytes_;
 };
 

@@ -100,8 +100,9 @@ ReplacingFile::ReplacingFile(const std::filesystem::path& target, const FileCall
     if (exists && (info.st_uid != geteuid() || info.st_gid != getegid())) {
         // Keeps the owner where the system lets us; the mode is set again after it, since a
         // change of owner clears the set-id bits.
-        if (fchown(fd_, info.st_uid, info.st_gid) != 0) {
-            static_cast<void>(fchown(fd_, static_cast<uid_t>(-1), info.st_gid));
+        if (fchown(fd_, info.st_uid, info.st_gid) != 0 &&
+            fchown(fd_, static_cast<uid_t>(-1), info.st_gid) != 0) {
+            // Neither kept: the new file is ours, as any file we make is.
         }
     }
     if (fchmod(fd_, mode) != 0) ThrowErrno(errno);
