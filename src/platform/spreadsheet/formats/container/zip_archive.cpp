@@ -132,37 +132,23 @@ class ZipEntryReader final : public ByteSource {
 
 ZipArchive::ZipArchive(const std::filesystem::path& file) {
     // Not blocking: a FIFO or a device at the path must not hang the open.
-    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd_ < 0) throw WorkbookReadError("файл не удалось открыть для чтения");
-    struct stat status{};
-    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd_);
-        throw WorkbookReadError("это не обычный файл");
-    }
-    fileSize_ = static_cast<std::uint64_t>(status.st_size);
-    try {
-        ReadDirectory();
-    } catch (...) {
-        ::close(fd_);
-        throw;
-    }
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) throw WorkbookReadError("файл не удалось открыть для чтения");
+    file_ = std::make_shared<const ReadOnlyFile>(fd);
+    fileSize_ = file_->Size();
+    ReadDirectory();
 }
 
-ZipArchive::~ZipArchive() { ::close(fd_); }
+ZipArchive::ZipArchive(std::shared_ptr<const ReadOnlyFile> file)
+    : file_(std::move(file)), fileSize_(file_->Size()) {
+    ReadDirectory();
+}
+
+ZipArchive::~ZipArchive() = default;
 
 void ZipArchive::ReadAt(std::uint64_t offset, void* into, std::size_t size) const {
     if (offset > fileSize_ || size > fileSize_ - offset) Damaged("данные за концом файла");
-    auto* bytes = static_cast<char*>(into);
-    while (size > 0) {
-        const ssize_t got = ::pread(fd_, bytes, size, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0)
-            throw WorkbookReadError("ошибка чтения файла: " + std::string(strerror(errno)));
-        if (got == 0) Damaged("файл короче, чем был");
-        bytes += got;
-        offset += static_cast<std::uint64_t>(got);
-        size -= static_cast<std::size_t>(got);
-    }
+    if (file_->ReadAt(offset, into, size) != size) Damaged("файл короче, чем был");
 }
 
 void ZipArchive::ReadDirectory() {
@@ -310,6 +296,22 @@ std::optional<std::string> ZipArchive::ReadAll(std::string_view name, std::uint6
     }
     bytes.resize(size);
     return bytes;
+}
+
+void PrepareInflating() {
+    // An empty last block with the fixed codes, and its checksum.
+    std::array<Bytef, 2> empty{0x03, 0x00};
+    std::array<Bytef, 1> out{};
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) == Z_OK) {
+        stream.next_in = empty.data();
+        stream.avail_in = static_cast<uInt>(empty.size());
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        inflate(&stream, Z_FINISH);
+        inflateEnd(&stream);
+    }
+    (void)crc32_z(0, empty.data(), empty.size());
 }
 
 }  // namespace spreadsheet

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/spreadsheet/formats/container/byte_source.h"
+#include "platform/spreadsheet/formats/container/read_only_file.h"
 
 namespace spreadsheet {
 
@@ -20,6 +21,8 @@ class ZipArchive {
     // Opens the file and reads its central directory. Throws WorkbookReadError when the file is
     // not a regular file, cannot be read, or is no zip archive within the caps.
     explicit ZipArchive(const std::filesystem::path& file);
+    // The same for a file already open, which the archive keeps open as long as it lives.
+    explicit ZipArchive(std::shared_ptr<const ReadOnlyFile> file);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -59,7 +62,7 @@ class ZipArchive {
     void ReadAt(std::uint64_t offset, void* into, std::size_t size) const;
     void ReadDirectory();
 
-    int fd_ = -1;
+    std::shared_ptr<const ReadOnlyFile> file_;
     std::uint64_t fileSize_ = 0;
     std::string names_;
     std::vector<Entry> entries_;
@@ -67,5 +70,9 @@ class ZipArchive {
 
     friend class ZipEntryReader;
 };
+
+// Sets up what inflating a part sets up on its first use, for a process that will load nothing
+// later.
+void PrepareInflating();
 
 }  // namespace spreadsheet

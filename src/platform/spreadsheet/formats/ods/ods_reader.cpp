@@ -331,15 +331,19 @@ std::vector<std::string> ReadContent(const ZipArchive& archive, std::optional<st
 }  // namespace
 
 std::shared_ptr<Workbook> ReadOpenDocument(const std::filesystem::path& file) {
-    auto archive = std::make_shared<const ZipArchive>(file);
+    return ReadOpenDocument(std::make_shared<const ZipArchive>(file), file.filename().string());
+}
+
+std::shared_ptr<Workbook> ReadOpenDocument(std::shared_ptr<const ZipArchive> archive,
+                                           const std::string& bookName) {
     if (const auto manifest = archive->ReadAll("META-INF/manifest.xml", kMaxSmallPart);
         manifest && manifest->find("encryption-data") != std::string::npos) {
         throw WorkbookReadError("книга защищена паролем");
     }
-    auto book = std::make_shared<Workbook>(file.filename().string());
+    auto book = std::make_shared<Workbook>(bookName);
     Sheet& first = book->AddSheet("");
     const auto tables = ReadContent(*archive, 0, &first, false);
-    if (tables.empty()) return std::make_shared<Workbook>(file.filename().string());
+    if (tables.empty()) return std::make_shared<Workbook>(bookName);
     first.SetName(tables[0]);
     for (std::size_t i = 1; i < tables.size(); ++i) book->AddPendingSheet(tables[i]);
     // The archive stays open for the later tables, so they come from the file that was opened.

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/spreadsheet/formats/container/read_only_file.h"
+#include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/formats/reader/sheet_message.h"
 #include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
@@ -85,18 +87,20 @@ std::vector<std::string> ReaderEnvironment() {
     return environment;
 }
 
-// The reader's standard input and output, its signals as a new program's, and none of the
-// program's other open files. posix_spawn, not fork: a fork would copy the program's page tables
-// and make its every later write to memory fault once, which on a large table costs as much as
-// the reading.
+// The reader's standard input and output, the workbook at its place, its signals as a new
+// program's, and none of the program's other open files. posix_spawn, not fork: a fork would copy
+// the program's page tables and make its every later write to memory fault once, which on a large
+// table costs as much as the reading.
 class SpawnSettings {
   public:
-    SpawnSettings(int input, int output) {
+    SpawnSettings(int input, int output, int workbook) {
         posix_spawn_file_actions_init(&actions_);
         posix_spawnattr_init(&attributes_);
-        ok_ = posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO) == 0 &&
-              posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO) == 0 &&
-              posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1) == 0;
+        ok_ =
+            posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO) == 0 &&
+            posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO) == 0 &&
+            posix_spawn_file_actions_adddup2(&actions_, workbook, kReaderWorkbookDescriptor) == 0 &&
+            posix_spawn_file_actions_addclosefrom_np(&actions_, kReaderWorkbookDescriptor + 1) == 0;
         sigset_t none;
         sigset_t all;
         sigemptyset(&none);
@@ -217,6 +221,20 @@ Ending ReadReply(int fd, Clock::time_point deadline, std::vector<std::byte>& rep
     }
 }
 
+// The lower of `wanted` and the soft limit this process runs under.
+rlim_t LowerLimit(rlim_t wanted, int resource) {
+    rlimit own{};
+    if (getrlimit(resource, &own) != 0 || own.rlim_cur == RLIM_INFINITY) return wanted;
+    return std::min(wanted, own.rlim_cur);
+}
+
+ReaderLimits WithinOwnLimits(ReaderLimits limits) {
+    limits.processorSeconds = static_cast<int>(std::max<rlim_t>(
+        LowerLimit(static_cast<rlim_t>(std::max(limits.processorSeconds, 1)), RLIMIT_CPU), 1));
+    limits.addressSpaceBytes = LowerLimit(limits.addressSpaceBytes, RLIMIT_AS);
+    return limits;
+}
+
 std::string SecondsText(std::chrono::milliseconds time) {
     const auto ms = time.count();
     if (ms % 1000 == 0) return std::to_string(ms / 1000) + " с";
@@ -271,13 +289,28 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::Read(const std::filesystem::pa
 
 std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesystem::path& file) {
     const std::string reader = reader_.string();
-    const std::string path = file.string();
     std::vector<std::string> environment = ReaderEnvironment();
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
-    char* const argv[] = {const_cast<char*>(reader.c_str()), const_cast<char*>(path.c_str()),
-                          nullptr};
+    char* const argv[] = {const_cast<char*>(reader.c_str()), nullptr};
+
+    // The program opens the file, once: the reader gets the descriptor and never a path. The
+    // file at the path may be a link; what it leads to must be a regular file.
+    std::shared_ptr<const ReadOnlyFile> workbook;
+    try {
+        workbook = OpenWorkbookFile(file);
+    } catch (const WorkbookReadError& failure) {
+        Fail(file, failure.what());
+    }
+    // Below the reader's descriptor, its input or output would be laid over it.
+    const bool low = workbook->Descriptor() <= kReaderWorkbookDescriptor;
+    FileDescriptor raised(
+        low ? fcntl(workbook->Descriptor(), F_DUPFD_CLOEXEC, kReaderWorkbookDescriptor + 1) : -1);
+    if (low && raised.Get() < 0) {
+        Fail(file, "не удалось запустить программу чтения книг: нет свободных дескрипторов");
+    }
+    const int workbookFd = low ? raised.Get() : workbook->Descriptor();
 
     // The reader waits for its input to close before it touches the file: by then its limits
     // are set.
@@ -293,7 +326,7 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
     pid_t pid = -1;
     int spawnError = EINVAL;
     {
-        const SpawnSettings settings(input.read.Get(), output.write.Get());
+        const SpawnSettings settings(input.read.Get(), output.write.Get(), workbookFd);
         if (settings.Ok()) {
             spawnError = posix_spawn(&pid, reader.c_str(), settings.Actions(),
                                      settings.Attributes(), argv, envp.data());
@@ -307,12 +340,17 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
     Child child(pid);
     input.read.Close();
     output.write.Close();
+    raised.Close();
+    workbook.reset();
 
-    const auto seconds = static_cast<rlim_t>(std::max(limits_.processorSeconds, 1));
+    // The reader's limits are ours or lower: no process can raise its own hard limits, and a
+    // user's ulimit on the program holds for what it starts.
+    const ReaderLimits limits = WithinOwnLimits(limits_);
+    const auto seconds = static_cast<rlim_t>(limits.processorSeconds);
     const rlimit noCore{0, 0};  // a crash on a damaged file leaves no core dump behind
-    // SIGXCPU at the limit, SIGKILL a second later.
-    const rlimit processor{seconds, seconds + 1};
-    const rlimit addressSpace{limits_.addressSpaceBytes, limits_.addressSpaceBytes};
+    // SIGXCPU at the limit, SIGKILL a second later where the program's own limit allows.
+    const rlimit processor{seconds, std::max(seconds, LowerLimit(seconds + 1, RLIMIT_CPU))};
+    const rlimit addressSpace{limits.addressSpaceBytes, limits.addressSpaceBytes};
     if (prlimit(pid, RLIMIT_CORE, &noCore, nullptr) != 0 ||
         prlimit(pid, RLIMIT_CPU, &processor, nullptr) != 0 ||
         (LimitsAddressSpace() && prlimit(pid, RLIMIT_AS, &addressSpace, nullptr) != 0)) {
@@ -343,9 +381,9 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
         // would not stop; a SIGKILL before the limit came from elsewhere: we sent none.
         if (signal == SIGXCPU ||
             (signal == SIGKILL &&
-             end->processorTime >= std::chrono::seconds(limits_.processorSeconds))) {
+             end->processorTime >= std::chrono::seconds(limits.processorSeconds))) {
             Fail(file, std::string(kDamagedOrTooLarge) + ": чтение заняло больше " +
-                           std::to_string(limits_.processorSeconds) + " с процессорного времени");
+                           std::to_string(limits.processorSeconds) + " с процессорного времени");
         }
         if (IsFaultSignal(signal)) {
             Fail(file, std::string(kDamagedOrTooLarge) +
@@ -357,9 +395,14 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
                        "программу, когда ей не хватает памяти)");
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == kReaderExitNoSandbox) {
+        Fail(file,
+             "программа чтения книг не смогла закрыть себя в песочнице и не стала читать "
+             "файл (подробности она пишет в стандартный поток ошибок)");
+    }
     if (code == kReaderExitOutOfMemory) {
         Fail(file, std::string(kDamagedOrTooLarge) + ": на чтение не хватило " +
-                       MebiBytes(limits_.addressSpaceBytes) + " памяти");
+                       MebiBytes(limits.addressSpaceBytes) + " памяти");
     }
     if (code != 0) {
         Fail(file, std::string(kDamagedOrTooLarge) +

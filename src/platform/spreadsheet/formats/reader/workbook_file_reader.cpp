@@ -1,9 +1,5 @@
 #include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -15,6 +11,7 @@
 
 #include "platform/spreadsheet/formats/cells/cell_text.h"
 #include "platform/spreadsheet/formats/container/compound_file.h"
+#include "platform/spreadsheet/formats/container/read_only_file.h"
 #include "platform/spreadsheet/formats/container/zip_archive.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/formats/ods/ods_reader.h"
@@ -39,10 +36,11 @@ struct ZipContent {
     bool odsMimeType = false;
 };
 
-ZipContent LookIntoZip(const std::filesystem::path& file) {
+ZipContent LookIntoZip(const std::shared_ptr<const ZipArchive>& zip) {
     ZipContent content;
     try {
-        const ZipArchive archive(file);
+        if (!zip) return content;
+        const ZipArchive& archive = *zip;
         content.hasWorkbookPart = archive.Contains("xl/workbook.xml");
         content.odsMimeType = archive.ReadAll("mimetype", 256) == kOdsMimeType;
         // Where the package's relationships put it, when not at the usual place.
@@ -55,92 +53,26 @@ ZipContent LookIntoZip(const std::filesystem::path& file) {
     return content;
 }
 
-// A file opened for reading after making sure it is a plain file: a pipe or a device at the
-// path must not block the program or feed it without end.
-class OpenedFile {
-  public:
-    explicit OpenedFile(const std::filesystem::path& file) {
-        struct stat status{};
-        if (::stat(file.c_str(), &status) != 0) throw ReadFailure(OpenErrorText(errno));
-        CheckKind(status);
-        fd_ = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0) throw ReadFailure(OpenErrorText(errno));
-        // The path may have changed between the look and the open.
-        if (::fstat(fd_, &status) != 0) throw ReadFailure("файл не удалось прочесть");
-        CheckKind(status);
-        size_ = static_cast<std::uint64_t>(status.st_size);
-    }
-    ~OpenedFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenedFile(const OpenedFile&) = delete;
-    OpenedFile& operator=(const OpenedFile&) = delete;
-
-    [[nodiscard]] std::uint64_t Size() const { return size_; }
-
-    // Up to count bytes from the start; fewer when the file is shorter than it said.
-    [[nodiscard]] std::vector<unsigned char> Read(std::size_t count) const {
-        std::vector<unsigned char> bytes(count);
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t got =
-                ::pread(fd_, bytes.data() + done, count - done, static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) throw ReadFailure("файл не удалось прочесть");
-            if (got == 0) break;
-            done += static_cast<std::size_t>(got);
-        }
-        bytes.resize(done);
-        return bytes;
-    }
-
-  private:
-    static void CheckKind(const struct stat& status) {
-        if (S_ISDIR(status.st_mode)) throw ReadFailure("это папка, а не файл");
-        if (!S_ISREG(status.st_mode)) {
-            throw ReadFailure("это не обычный файл, а канал, устройство или сокет");
-        }
-    }
-
-    static std::string OpenErrorText(int error) {
-        switch (error) {
-            case ENOENT:
-                return "файл не найден";
-            case ENOTDIR:
-                return "файл не найден: часть пути не папка";
-            case ELOOP:
-                return "символические ссылки на пути к файлу замкнуты в кольцо";
-            case EACCES:
-            case EPERM:
-                return "нет прав на чтение файла или на вход в его папку";
-            case ENAMETOOLONG:
-                return "слишком длинное имя файла";
-            case EMFILE:
-            case ENFILE:
-            case ENOMEM:
-                return "не хватает ресурсов системы, чтобы открыть файл";
-            default:
-                return "файл не удалось открыть (код ошибки системы " + std::to_string(error) + ")";
-        }
-    }
-
-    int fd_ = -1;
-    std::uint64_t size_ = 0;
-};
-
 // Larger than any workbook of the older binary format a person keeps.
 constexpr std::uint64_t kMaxBinaryFileSize = 256u << 20;
 
-std::shared_ptr<Workbook> ReadCompoundFile(const OpenedFile& opened,
-                                           const std::filesystem::path& file) {
+// Up to count bytes from the start; fewer when the file is shorter than it said.
+std::vector<unsigned char> ReadStart(const ReadOnlyFile& file, std::size_t count) {
+    std::vector<unsigned char> bytes(count);
+    bytes.resize(file.ReadAt(0, bytes.data(), count));
+    return bytes;
+}
+
+std::shared_ptr<Workbook> ReadCompoundFile(const ReadOnlyFile& opened,
+                                           const std::string& bookName) {
     if (opened.Size() > kMaxBinaryFileSize) throw ReadFailure("файл слишком велик для книги");
     try {
-        const CompoundFile container(opened.Read(static_cast<std::size_t>(opened.Size())));
+        const CompoundFile container(ReadStart(opened, static_cast<std::size_t>(opened.Size())));
         // Newer workbooks saved with a password come in this container too.
         if (container.HasStream("EncryptedPackage") || container.HasStream("EncryptionInfo")) {
             throw ReadFailure("книга защищена паролем");
         }
-        return ReadBinaryXls(container, file.filename().string());
+        return ReadBinaryXls(container, bookName);
     } catch (const XlsProtectedError& failure) {
         throw ReadFailure(failure.what());
     } catch (const XlsReadError& failure) {
@@ -150,19 +82,31 @@ std::shared_ptr<Workbook> ReadCompoundFile(const OpenedFile& opened,
     }
 }
 
-WorkbookFormat Detect(const OpenedFile& opened, const std::filesystem::path& file) {
-    const std::vector<unsigned char> head = opened.Read(8);
+// The archive is opened once to look into it and kept for the reading.
+struct Detected {
+    WorkbookFormat format = WorkbookFormat::Unknown;
+    std::shared_ptr<const ZipArchive> archive;
+};
+
+Detected Detect(const std::shared_ptr<const ReadOnlyFile>& opened) {
+    const std::vector<unsigned char> head = ReadStart(*opened, 8);
     if (head.size() == kCompoundFileMagic.size() &&
         std::equal(head.begin(), head.end(), kCompoundFileMagic.begin())) {
-        return WorkbookFormat::BinaryXls;
+        return {WorkbookFormat::BinaryXls, nullptr};
     }
     if (head.size() >= kZipMagic.size() &&
         std::equal(kZipMagic.begin(), kZipMagic.end(), head.begin())) {
-        const ZipContent content = LookIntoZip(file);
-        if (content.hasWorkbookPart) return WorkbookFormat::OfficeOpenXml;
-        if (content.odsMimeType) return WorkbookFormat::OpenDocument;
+        std::shared_ptr<const ZipArchive> archive;
+        try {
+            archive = std::make_shared<const ZipArchive>(opened);
+        } catch (const WorkbookReadError&) {
+            // A damaged archive is simply of no known format.
+        }
+        const ZipContent content = LookIntoZip(archive);
+        if (content.hasWorkbookPart) return {WorkbookFormat::OfficeOpenXml, archive};
+        if (content.odsMimeType) return {WorkbookFormat::OpenDocument, archive};
     }
-    return WorkbookFormat::Unknown;
+    return {};
 }
 
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& reason) {
@@ -173,55 +117,74 @@ WorkbookFormat Detect(const OpenedFile& opened, const std::filesystem::path& fil
 
 WorkbookFormat DetectWorkbookFormat(const std::filesystem::path& file) {
     try {
-        const OpenedFile opened(file);
-        return Detect(opened, file);
-    } catch (const ReadFailure& failure) {
+        return Detect(OpenWorkbookFile(file)).format;
+    } catch (const WorkbookReadError& failure) {
         Fail(file, failure.what());
     }
 }
 
-std::shared_ptr<Workbook> ReadWorkbookFile(const std::filesystem::path& file) {
+std::shared_ptr<Workbook> ReadWorkbookFile(const std::shared_ptr<const ReadOnlyFile>& file,
+                                           const std::string& bookName) {
     try {
         std::shared_ptr<Workbook> book;
-        const OpenedFile opened(file);
-        switch (Detect(opened, file)) {
+        Detected detected = Detect(file);
+        switch (detected.format) {
             case WorkbookFormat::OfficeOpenXml:
-                book = ReadOfficeOpenXml(file);
+                book = ReadOfficeOpenXml(std::move(detected.archive), bookName);
                 break;
             case WorkbookFormat::OpenDocument:
-                book = ReadOpenDocument(file);
+                book = ReadOpenDocument(std::move(detected.archive), bookName);
                 break;
             case WorkbookFormat::BinaryXls:
-                book = ReadCompoundFile(opened, file);
+                book = ReadCompoundFile(*file, bookName);
                 break;
             case WorkbookFormat::Unknown:
                 throw ReadFailure(
                     "это не книга электронной таблицы или её формат не поддерживается");
         }
         if (!book || book->SheetCount() == 0) throw ReadFailure("в книге нет ни одного листа");
-        book->SetFile(file);
         if (auto loader = book->Loader()) {
             // A later sheet that cannot be read fails as the opening would have.
-            book->SetSheetLoader([file, loader = std::move(loader)](int index, Sheet& sheet) {
+            book->SetSheetLoader([loader = std::move(loader)](int index, Sheet& sheet) {
                 try {
                     loader(index, sheet);
-                } catch (const WorkbookReadError& failure) {
-                    Fail(file, failure.what());
                 } catch (const std::bad_alloc&) {
-                    Fail(file, "книга не помещается в памяти");
+                    throw WorkbookReadError("книга не помещается в памяти");
                 }
             });
         }
         return book;
     } catch (const ReadFailure& failure) {
-        Fail(file, failure.what());
+        throw WorkbookReadError(failure.what());
+    } catch (const WorkbookReadError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw WorkbookReadError("книга не помещается в памяти");
+    } catch (const std::exception&) {
+        // What a library says in its own words means nothing to the person at the program.
+        throw WorkbookReadError("файл повреждён или его формат не поддерживается");
+    }
+}
+
+std::shared_ptr<Workbook> ReadWorkbookFile(const std::filesystem::path& file) {
+    try {
+        std::shared_ptr<Workbook> book =
+            ReadWorkbookFile(OpenWorkbookFile(file), file.filename().string());
+        book->SetFile(file);
+        if (auto loader = book->Loader()) {
+            book->SetSheetLoader([file, loader = std::move(loader)](int index, Sheet& sheet) {
+                try {
+                    loader(index, sheet);
+                } catch (const WorkbookReadError& failure) {
+                    Fail(file, failure.what());
+                }
+            });
+        }
+        return book;
     } catch (const WorkbookReadError& failure) {
         Fail(file, failure.what());
     } catch (const std::bad_alloc&) {
         Fail(file, "книга не помещается в памяти");
-    } catch (const std::exception&) {
-        // What a library says in its own words means nothing to the person at the program.
-        Fail(file, "файл повреждён или его формат не поддерживается");
     }
 }
 

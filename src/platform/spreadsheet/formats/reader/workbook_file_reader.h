@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/spreadsheet/document/workbook.h"
+#include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 
 namespace spreadsheet {
@@ -18,5 +20,12 @@ WorkbookFormat DetectWorkbookFormat(const std::filesystem::path& file);
 // Every sheet of the file with its cells. Throws WorkbookFileError naming the file and
 // the reason: missing, unreadable, of no known format, protected by a password, or damaged.
 std::shared_ptr<Workbook> ReadWorkbookFile(const std::filesystem::path& file);
+
+class ReadOnlyFile;
+
+// The same from a file already open, as the reader process gets it: the book is named
+// `bookName`, and the failures are WorkbookReadError with the reason alone.
+std::shared_ptr<Workbook> ReadWorkbookFile(const std::shared_ptr<const ReadOnlyFile>& file,
+                                           const std::string& bookName);
 
 }  // namespace spreadsheet

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/spreadsheet/formats/container/zip_archive.h"
+#include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
+#include "platform/spreadsheet/formats/reader/reader_sandbox.h"
 #include "platform/spreadsheet/formats/reader/sheet_message.h"
 
 namespace spreadsheet {
@@ -47,9 +50,20 @@ bool WriteAll(int fd, std::span<const std::byte> bytes) {
 
 }  // namespace
 
-int RunWorkbookReader(int argc, char** argv, const WorkbookReadFunction& read) {
-    if (argc != 2) {
-        std::fputs("usage: prlimit --cpu=10 routefinder-reader WORKBOOK < /dev/null\n", stderr);
+void PrepareReaderForSandbox() {
+    // The first exception thrown sets up the unwinder's lookup once for the process.
+    try {
+        throw WorkbookReadError("");
+    } catch (const WorkbookReadError&) {
+    }
+    PrepareInflating();
+}
+
+int RunWorkbookReader(int argc, char** argv, const WorkbookReadFunction& read,
+                      const ReaderPreparation& prepare) {
+    (void)argv;
+    if (argc != 1) {
+        std::fputs("usage: prlimit --cpu=10 routefinder-reader 3< WORKBOOK < /dev/null\n", stderr);
         return kReaderExitUsage;
     }
     std::set_terminate(OnTerminate);
@@ -66,9 +80,27 @@ int RunWorkbookReader(int argc, char** argv, const WorkbookReadFunction& read) {
         std::fputs("routefinder-reader: started without a processor-time limit\n", stderr);
         return kReaderExitUsage;
     }
+    std::shared_ptr<const ReadOnlyFile> file;
+    try {
+        file = std::make_shared<const ReadOnlyFile>(kReaderWorkbookDescriptor);
+    } catch (const WorkbookReadError&) {
+        std::fputs("routefinder-reader: no workbook open for reading at descriptor 3\n", stderr);
+        return kReaderExitUsage;
+    }
+    // Only the workbook, the reply and the standard error stay open.
+    close(STDIN_FILENO);
+    closefrom(kReaderWorkbookDescriptor + 1);
+    PrepareReaderForSandbox();
+    if (prepare) prepare(*file);
+    if (const std::string failed = CloseReaderSandbox({kReaderWorkbookDescriptor, STDOUT_FILENO});
+        !failed.empty()) {
+        std::fputs(("routefinder-reader: " + failed + "\n").c_str(), stderr);
+        return kReaderExitNoSandbox;
+    }
+
     std::vector<std::byte> message;
     try {
-        const std::shared_ptr<Workbook> book = read(argv[1]);
+        const std::shared_ptr<Workbook> book = read(file);
         message = book && book->SheetCount() > 0
                       ? EncodeSheetMessage(*book->SheetAt(0))
                       : EncodeFailureMessage("в книге нет ни одного листа");

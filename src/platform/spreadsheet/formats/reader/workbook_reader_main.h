@@ -1,24 +1,36 @@
-// The reader program: once its standard input closes, reads the workbook named by its one
-// argument and writes its first sheet, or why it could not be read, to standard output as a
-// sheet message.
+// The reader program: started with the workbook open for reading at kReaderWorkbookDescriptor
+// and its reply pipe as standard output, and nothing on its command line. Once its standard
+// input closes, it closes its sandbox on itself, reads the workbook and writes its first sheet,
+// or why it could not be read, to standard output as a sheet message.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "platform/spreadsheet/document/workbook.h"
+#include "platform/spreadsheet/formats/container/read_only_file.h"
 
 namespace spreadsheet {
+
+// Where the reader finds its workbook.
+inline constexpr int kReaderWorkbookDescriptor = 3;
 
 // How the reader program ends when it sends no message.
 inline constexpr int kReaderExitUsage = 2;
 inline constexpr int kReaderExitOutOfMemory = 3;
 inline constexpr int kReaderExitWriteFailed = 4;
+inline constexpr int kReaderExitNoSandbox = 5;
 
-using WorkbookReadFunction = std::function<std::shared_ptr<Workbook>(const std::filesystem::path&)>;
+using WorkbookReadFunction =
+    std::function<std::shared_ptr<Workbook>(const std::shared_ptr<const ReadOnlyFile>&)>;
+// Runs just before the sandbox closes; a stand-in reader of the tests starts what it needs here.
+using ReaderPreparation = std::function<void(const ReadOnlyFile&)>;
+
+// Sets up, before the sandbox closes, everything the reading sets up on first use.
+void PrepareReaderForSandbox();
 
 // The whole program around the function that reads the file; returns the exit status.
-int RunWorkbookReader(int argc, char** argv, const WorkbookReadFunction& read);
+int RunWorkbookReader(int argc, char** argv, const WorkbookReadFunction& read,
+                      const ReaderPreparation& prepare = {});
 
 }  // namespace spreadsheet

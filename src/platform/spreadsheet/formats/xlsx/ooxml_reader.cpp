@@ -534,8 +534,7 @@ constexpr std::string_view kStyles = "/styles";
 // What every sheet of the package needs: where the parts are and how numbers show.
 class Package {
   public:
-    explicit Package(const std::filesystem::path& file)
-        : archive_(std::make_shared<ZipArchive>(file)) {
+    explicit Package(std::shared_ptr<const ZipArchive> archive) : archive_(std::move(archive)) {
         const std::string workbookPart = WorkbookPartName(*archive_);
         if (!ScanPart(*archive_, workbookPart, kMaxSmallPart,
                       [&](XmlScanner& scanner) { book_ = ReadWorkbookPart(scanner); })) {
@@ -572,7 +571,7 @@ class Package {
     }
 
   private:
-    std::shared_ptr<ZipArchive> archive_;
+    std::shared_ptr<const ZipArchive> archive_;
     WorkbookPart book_;
     std::string folder_;
     Relationships relationships_;
@@ -594,8 +593,13 @@ std::string WorkbookPartName(const ZipArchive& archive) {
 }
 
 std::shared_ptr<Workbook> ReadOfficeOpenXml(const std::filesystem::path& file) {
-    auto package = std::make_shared<const Package>(file);
-    auto book = std::make_shared<Workbook>(file.filename().string());
+    return ReadOfficeOpenXml(std::make_shared<const ZipArchive>(file), file.filename().string());
+}
+
+std::shared_ptr<Workbook> ReadOfficeOpenXml(std::shared_ptr<const ZipArchive> archive,
+                                            std::string bookName) {
+    auto package = std::make_shared<const Package>(std::move(archive));
+    auto book = std::make_shared<Workbook>(std::move(bookName));
     const auto& sheets = package->Sheets();
     if (sheets.empty()) return book;
     package->ReadSheet(0, book->AddSheet(sheets[0].name));

@@ -20,5 +20,8 @@ std::string WorkbookPartName(const ZipArchive& archive);
 // booleans, the kept results of formulas) at once, those of the others when first asked for.
 // Throws WorkbookReadError, and so does the reading of a later sheet.
 std::shared_ptr<Workbook> ReadOfficeOpenXml(const std::filesystem::path& file);
+// The same from an archive already open; the book is named `bookName`.
+std::shared_ptr<Workbook> ReadOfficeOpenXml(std::shared_ptr<const ZipArchive> archive,
+                                            std::string bookName);
 
 }  // namespace spreadsheet

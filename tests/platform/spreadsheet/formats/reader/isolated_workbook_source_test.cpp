@@ -11,10 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/spreadsheet/formats/reader/in_process_workbook_source.h"
@@ -128,18 +132,154 @@ TEST(IsolatedWorkbookSourceTest, PipeAtThePathEndsInAFailureWithinTheWallTime) {
         << failure;
 }
 
+// The pids of this process's children that run the program at `program`.
+std::vector<pid_t> ChildrenRunning(const std::filesystem::path& program) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ...": the name may hold anything, so from its last ')'.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent != getpid()) continue;
+        std::error_code ignored;
+        if (std::filesystem::equivalent(
+                std::filesystem::read_symlink(entry.path() / "exe", ignored), program, ignored)) {
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+    }
+    return found;
+}
+
+// A line of /proc/<pid>/status, such as "Seccomp", without its name; empty once it has ended.
+std::string StatusLine(pid_t pid, const std::string& field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) == 0) {
+            const std::size_t value = line.find_first_not_of(" \t", field.size() + 1);
+            return value == std::string::npos ? "" : line.substr(value);
+        }
+    }
+    return {};
+}
+
+// Seen from outside while it reads a large sheet, the reader runs with its filter on and no way
+// to new privileges.
+TEST(IsolatedWorkbookSourceTest, ReaderIsSeenInItsSandboxDuringALoad) {
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "large.xlsx";
+    {
+        Workbook book("b");
+        Sheet& sheet = book.AddSheet("Лист1");
+        for (int row = 1; row <= 2001; ++row) {
+            for (int column = 1; column <= 400; ++column) {
+                sheet.SetNumber(row, column, row * 1000.0 + column + 0.5);
+            }
+        }
+        WriteWorkbookFile(book, file);
+    }
+    std::atomic<bool> done{false};
+    std::shared_ptr<Workbook> read;
+    std::thread load([&] {
+        read = IsolatedWorkbookSource(ROUTEFINDER_READER).Read(file);
+        done = true;
+    });
+    int looks = 0;
+    int sandboxed = 0;
+    std::vector<std::string> seen;
+    while (!done) {
+        for (const pid_t reader : ChildrenRunning(ROUTEFINDER_READER)) {
+            const std::string seccomp = StatusLine(reader, "Seccomp");
+            const std::string noNewPrivileges = StatusLine(reader, "NoNewPrivs");
+            if (seccomp.empty()) continue;  // ended meanwhile
+            ++looks;
+            // Before the sandbox closes it is still waiting for its limits and reads nothing.
+            if (seccomp == "2" && noNewPrivileges == "1") ++sandboxed;
+            if (seccomp != "0" && seccomp != "2") seen.push_back(seccomp + "/" + noNewPrivileges);
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    load.join();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->SheetAt(0)->LastCell(), (CellAddress{2001, 400}));
+    EXPECT_GT(looks, 0) << "the reader was never seen";
+    EXPECT_GT(sandboxed, 0) << "the reader was seen " << looks << " times, never in its sandbox";
+    EXPECT_TRUE(seen.empty()) << seen.front();
+}
+
+// A user's ulimit on the program holds for the reader too; the reader then gets the lower of its
+// own limits and the program's, and reads within them.
+TEST(IsolatedWorkbookSourceTest, ProgramUnderLowerLimitsStillReads) {
+    if (!IsolatedWorkbookSource::LimitsAddressSpace()) {
+        GTEST_SKIP() << "this build reads without an address-space limit";
+    }
+    TemporaryFolder folder;
+    const auto endless = folder.Path() / "endless.xls";
+    WriteBytes(endless, "allocate");
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As `ulimit -v 655360 -t 8` leaves a shell: soft and hard limits both.
+        const rlimit addressSpace{std::uint64_t{640} << 20, std::uint64_t{640} << 20};
+        const rlimit processor{8, 8};
+        std::string failures;
+        if (setrlimit(RLIMIT_AS, &addressSpace) != 0 || setrlimit(RLIMIT_CPU, &processor) != 0) {
+            failures = "limits not set";
+        }
+        try {
+            const auto file = FixturesFolder() / "route4.xlsx";
+            const auto book = IsolatedWorkbookSource(ROUTEFINDER_READER).Read(file);
+            const auto expected = InProcessWorkbookSource().Read(file);
+            if (!(book->SheetAt(0)->LastCell() == expected->SheetAt(0)->LastCell())) {
+                failures += "route4.xlsx misread; ";
+            }
+        } catch (const std::exception& failure) {
+            failures += std::string(failure.what()) + "; ";
+        }
+        const std::string memory =
+            FailureOf([&] { IsolatedWorkbookSource(MISBEHAVING_READER).Read(endless); });
+        if (memory.find("на чтение не хватило 640 МБ памяти") == std::string::npos) {
+            failures += memory;
+        }
+        (void)!write(report[1], failures.data(), failures.size());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string failures;
+    char bytes[256];
+    for (ssize_t got; (got = read(report[0], bytes, sizeof bytes)) > 0;) {
+        failures.append(bytes, static_cast<std::size_t>(got));
+    }
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(failures, "");
+}
+
 // Started by anyone but the program (or after the program ended before it set the limits), the
 // reader refuses to read at all.
 TEST(IsolatedWorkbookSourceTest, ReaderStartedWithoutLimitsReadsNothing) {
     const std::string reader = ROUTEFINDER_READER;
     const std::string file = (FixturesFolder() / "route4.xlsx").string();
-    char* const argv[] = {const_cast<char*>(reader.c_str()), const_cast<char*>(file.c_str()),
-                          nullptr};
+    char* const argv[] = {const_cast<char*>(reader.c_str()), nullptr};
     int output[2];
     ASSERT_EQ(pipe(output), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, kReaderWorkbookDescriptor, file.c_str(), O_RDONLY,
+                                     0);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, output[0]);
     rlimit mine{};
@@ -223,6 +363,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Named as it ended: a sanitizer build's reader turns its SIGSEGV into an abort.
         Misbehaviour{"Segfault", "segfault", kCrashed + std::string(" (SIG")},
         Misbehaviour{"Abort", "abort", kCrashed + std::string(" (SIGABRT)")},
+        // A call outside what reading needs ends it in its sandbox.
+        Misbehaviour{"ForbiddenCall", "open-a-file", kCrashed + std::string(" (SIGSYS)")},
         Misbehaviour{"EndlessWork", "spin",
                      "файл повреждён или слишком велик для чтения: чтение заняло больше 1 с "
                      "процессорного времени",

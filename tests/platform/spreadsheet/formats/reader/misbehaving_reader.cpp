@@ -1,11 +1,11 @@
 // A stand-in for the workbook reader program that fails the way a file library can: the file's
-// first word says how. Any other file is read as the real reader reads it.
+// first word says how. Any other file is read as the real reader reads it, in the same sandbox.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -47,17 +47,16 @@ std::vector<std::byte> SmallSheetMessage() {
     return spreadsheet::EncodeSheetMessage(sheet);
 }
 
-std::shared_ptr<Workbook> Misbehave(const std::filesystem::path& file) {
-    std::string mode;
-    std::ifstream(file) >> mode;
-    if (mode == "segfault") raise(SIGSEGV);
-    if (mode == "abort") std::abort();
-    if (mode == "spin" || mode == "spin-past-warning") {
-        // Past the warning the limit ends it with SIGKILL.
-        if (mode == "spin-past-warning") signal(SIGXCPU, SIG_IGN);
-        volatile unsigned long turns = 0;
-        for (;;) turns = turns + 1;
-    }
+// What the file asks for, read before the sandbox closes.
+std::string mode;
+
+// What needs calls the sandbox forbids (signal dispositions, processes, threads, waiting) is done
+// here, before it closes, as a library's own start-up would.
+void Prepare(const spreadsheet::ReadOnlyFile& file) {
+    std::string head(64, '\0');
+    head.resize(file.ReadAt(0, head.data(), head.size()));
+    mode = head.substr(0, head.find_first_of(" \n"));
+    if (mode == "spin-past-warning") signal(SIGXCPU, SIG_IGN);  // past it, SIGKILL ends it
     if (mode == "killed" || mode == "terminated") {
         // Ended by another process, as by a user's kill or the system's out-of-memory killer.
         const pid_t self = getpid();
@@ -70,11 +69,29 @@ std::shared_ptr<Workbook> Misbehave(const std::filesystem::path& file) {
     if (mode == "sleep") {
         for (;;) pause();
     }
-    if (mode == "allocate") AllocateWithoutEnd();
     if (mode == "allocate-in-thread") {
         // As a library's own worker thread would: nothing of ours catches what it throws.
         std::thread(AllocateWithoutEnd).join();
     }
+}
+
+std::shared_ptr<Workbook> Misbehave(const std::shared_ptr<const spreadsheet::ReadOnlyFile>& file) {
+    if (mode == "segfault") {
+        int* volatile nowhere = nullptr;
+        *nowhere = 1;
+    }
+    if (mode == "abort") std::abort();
+    if (mode == "spin" || mode == "spin-past-warning") {
+        volatile unsigned long turns = 0;
+        for (;;) turns = turns + 1;
+    }
+    // What code taken over by a file would try first: the sandbox ends it.
+    if (mode == "open-a-file") {
+        const int fd = open("/", O_RDONLY | O_DIRECTORY);
+        WriteOut(&fd, sizeof fd);
+        std::_Exit(0);
+    }
+    if (mode == "allocate") AllocateWithoutEnd();
     if (mode == "throw") throw std::runtime_error("library failure");
     if (mode == "exit") std::_Exit(7);
     if (mode == "silent") std::_Exit(0);
@@ -100,9 +117,11 @@ std::shared_ptr<Workbook> Misbehave(const std::filesystem::path& file) {
         const std::vector<char> zeros(std::size_t{1} << 20);
         for (;;) WriteOut(zeros.data(), zeros.size());
     }
-    return spreadsheet::ReadWorkbookFile(file);
+    return spreadsheet::ReadWorkbookFile(file, "");
 }
 
 }  // namespace
 
-int main(int argc, char** argv) { return spreadsheet::RunWorkbookReader(argc, argv, Misbehave); }
+int main(int argc, char** argv) {
+    return spreadsheet::RunWorkbookReader(argc, argv, Misbehave, Prepare);
+}
