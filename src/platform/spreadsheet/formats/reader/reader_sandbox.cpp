@@ -25,6 +25,9 @@
 #define ROUTEFINDER_ADDRESS_SANITIZER 1
 #endif
 #endif
+#ifdef ROUTEFINDER_ADDRESS_SANITIZER
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace spreadsheet {
 namespace {
@@ -53,7 +56,8 @@ Argument NoBitsOf(int index, std::uint64_t mask) {
 }
 
 constexpr std::uint32_t ArgumentLow(int index) {
-    return static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * static_cast<std::size_t>(index));
+    return static_cast<std::uint32_t>(offsetof(seccomp_data, args) +
+                                      8 * static_cast<std::size_t>(index));
 }
 constexpr std::uint32_t ArgumentHigh(int index) { return ArgumentLow(index) + 4; }
 
@@ -145,19 +149,35 @@ std::uint32_t KillAction() {
     return SECCOMP_RET_KILL_THREAD;
 }
 
-// Every call here was seen made by the reader after the sandbox closes, reading the test
-// workbooks under strace -f; the README lists how.
+// The calls the reader was seen making once the sandbox closes (strace -f over every test
+// workbook and a large one, docs/security.md), and those of glibc's malloc and abort. No signal
+// handler is installed, so no rt_sigreturn: no frame forged on the stack can be returned to.
 std::vector<sock_filter> ReaderFilter(const ReaderSandboxDescriptors& kept) {
     const auto workbook = static_cast<std::uint32_t>(kept.workbook);
     const auto reply = static_cast<std::uint32_t>(kept.reply);
     Filter filter(KillAction());
+#ifdef ROUTEFINDER_ADDRESS_SANITIZER
+    // The sanitizer build only. Its reports go to standard error, and UndefinedBehaviorSanitizer
+    // tells readable memory from unreadable by writing it into a pipe of its own, a new pipe for
+    // each type it checks. Its leak check at exit would need threads, ptrace and /proc, which
+    // no filter worth the name allows: the reader skips it (RunWorkbookReader), and the tests
+    // that read in process check the same reading code for leaks.
+    // The first rule for a call decides: these come before the strict ones.
+    filter.Allow(SYS_write);
+    filter.Allow(SYS_pipe2);
+    filter.Allow(SYS_pipe);
+    // Its exit takes down the signal stack it set up, and its allocator gives other advice.
+    filter.Allow(SYS_sigaltstack);
+    filter.Allow(SYS_madvise);
+#endif
     filter.Allow(SYS_pread64, {OneOf(0, {workbook})});
     filter.Allow(SYS_read, {OneOf(0, {workbook})});
     filter.Allow(SYS_lseek, {OneOf(0, {workbook})});
     filter.Allow(SYS_write, {OneOf(0, {reply})});
     // Closing can only take away.
     filter.Allow(SYS_close);
-    // The allocator's memory, never executable: no code can be brought in.
+    // The allocator's memory, never executable: no code can be brought in. glibc's malloc
+    // grows a heap with mprotect and a large block with mremap.
     filter.Allow(SYS_brk);
     filter.Allow(SYS_mmap, {NoBitsOf(2, PROT_EXEC)});
     filter.Allow(SYS_mprotect, {NoBitsOf(2, PROT_EXEC)});
@@ -167,26 +187,16 @@ std::vector<sock_filter> ReaderFilter(const ReaderSandboxDescriptors& kept) {
     filter.Allow(SYS_madvise, {OneOf(2, {MADV_DONTNEED, MADV_HUGEPAGE})});
     // A once-only initialisation that completes wakes its waiters, even with none; only the
     // process-private operations.
-    filter.Allow(SYS_futex, {OneOf(1, {FUTEX_WAIT | FUTEX_PRIVATE_FLAG,
-                                       FUTEX_WAKE | FUTEX_PRIVATE_FLAG})});
+    filter.Allow(SYS_futex,
+                 {OneOf(1, {FUTEX_WAIT | FUTEX_PRIVATE_FLAG, FUTEX_WAKE | FUTEX_PRIVATE_FLAG})});
     // abort(): its signal to this very process and nothing else.
     filter.Allow(SYS_rt_sigprocmask);
     filter.Allow(SYS_getpid);
     filter.Allow(SYS_gettid);
     filter.Allow(SYS_tgkill, {OneOf(0, {static_cast<std::uint32_t>(getpid())}),
                               OneOf(2, {static_cast<std::uint32_t>(SIGABRT)})});
-    filter.Allow(SYS_rt_sigreturn);
     filter.Allow(SYS_exit);
     filter.Allow(SYS_exit_group);
-#ifdef ROUTEFINDER_ADDRESS_SANITIZER
-    // The sanitizer build only: AddressSanitizer's report goes to standard error, and its leak
-    // check at exit stops the process's threads from a helper it starts and traces. The tests
-    // run this build too, so a reader that would break the strict filter shows there as well.
-    filter.Allow(SYS_write, {OneOf(0, {STDERR_FILENO})});
-    filter.Allow(SYS_sched_yield);
-    filter.Allow(SYS_sigaltstack);
-    filter.Allow(SYS_rt_sigaction);
-#endif
     return filter.Finish();
 }
 
@@ -211,7 +221,7 @@ std::string DenyFileSystemWithLandlock() {
         std::uint64_t scoped = 0;
     } ruleset;
     std::size_t size = sizeof ruleset.fileSystem;
-    ruleset.fileSystem = (std::uint64_t{1} << 13) - 1;          // ABI 1: execute to make_sym
+    ruleset.fileSystem = (std::uint64_t{1} << 13) - 1;           // ABI 1: execute to make_sym
     if (abi >= 2) ruleset.fileSystem |= std::uint64_t{1} << 13;  // refer
     if (abi >= 3) ruleset.fileSystem |= std::uint64_t{1} << 14;  // truncate
     if (abi >= 5) ruleset.fileSystem |= std::uint64_t{1} << 15;  // ioctl on devices
@@ -251,6 +261,11 @@ bool ReaderSandboxWidenedForSanitizer() {
 }
 
 std::string CloseReaderSandbox(const ReaderSandboxDescriptors& kept) {
+#ifdef ROUTEFINDER_ADDRESS_SANITIZER
+    // The sanitizer's own preparation: it keeps the memory map its reports need.
+    __sanitizer_sandbox_arguments arguments{};
+    __sanitizer_sandbox_on_notify(&arguments);
+#endif
 #if defined(__x86_64__)
     // No-new-privileges first: nothing started from here could gain rights, and neither
     // Landlock nor the filter then needs a privilege.

@@ -48,6 +48,25 @@ bool WriteAll(int fd, std::span<const std::byte> bytes) {
     return true;
 }
 
+int ReadAndReply(const std::shared_ptr<const ReadOnlyFile>& file,
+                 const WorkbookReadFunction& read) {
+    std::vector<std::byte> message;
+    try {
+        const std::shared_ptr<Workbook> book = read(file);
+        message = book && book->SheetCount() > 0
+                      ? EncodeSheetMessage(*book->SheetAt(0))
+                      : EncodeFailureMessage("в книге нет ни одного листа");
+    } catch (const std::bad_alloc&) {
+        return kReaderExitOutOfMemory;
+    } catch (const WorkbookFileError& failure) {
+        // The program names the file it asked for.
+        message = EncodeFailureMessage(failure.Reason());
+    } catch (const std::exception& failure) {
+        message = EncodeFailureMessage(failure.what());
+    }
+    return WriteAll(STDOUT_FILENO, message) ? 0 : kReaderExitWriteFailed;
+}
+
 }  // namespace
 
 void PrepareReaderForSandbox() {
@@ -98,21 +117,10 @@ int RunWorkbookReader(int argc, char** argv, const WorkbookReadFunction& read,
         return kReaderExitNoSandbox;
     }
 
-    std::vector<std::byte> message;
-    try {
-        const std::shared_ptr<Workbook> book = read(file);
-        message = book && book->SheetCount() > 0
-                      ? EncodeSheetMessage(*book->SheetAt(0))
-                      : EncodeFailureMessage("в книге нет ни одного листа");
-    } catch (const std::bad_alloc&) {
-        return kReaderExitOutOfMemory;
-    } catch (const WorkbookFileError& failure) {
-        // The program names the file it asked for.
-        message = EncodeFailureMessage(failure.Reason());
-    } catch (const std::exception& failure) {
-        message = EncodeFailureMessage(failure.what());
-    }
-    return WriteAll(STDOUT_FILENO, message) ? 0 : kReaderExitWriteFailed;
+    const int status = ReadAndReply(file, read);
+    // The sanitizer build's leak check at exit needs what the sandbox forbids.
+    if (ReaderSandboxWidenedForSanitizer()) std::_Exit(status);
+    return status;
 }
 
 }  // namespace spreadsheet

@@ -180,7 +180,7 @@ TEST(IsolatedWorkbookSourceTest, ReaderIsSeenInItsSandboxDuringALoad) {
         Workbook book("b");
         Sheet& sheet = book.AddSheet("Лист1");
         for (int row = 1; row <= 2001; ++row) {
-            for (int column = 1; column <= 400; ++column) {
+            for (int column = 1; column <= 200; ++column) {
                 sheet.SetNumber(row, column, row * 1000.0 + column + 0.5);
             }
         }
@@ -188,8 +188,13 @@ TEST(IsolatedWorkbookSourceTest, ReaderIsSeenInItsSandboxDuringALoad) {
     }
     std::atomic<bool> done{false};
     std::shared_ptr<Workbook> read;
+    std::string failure;
     std::thread load([&] {
-        read = IsolatedWorkbookSource(ROUTEFINDER_READER).Read(file);
+        ReaderLimits limits;  // a sanitizer build reads many times slower
+        limits.processorSeconds = 120;
+        limits.wallTime = 120s;
+        failure = FailureOf(
+            [&] { read = IsolatedWorkbookSource(ROUTEFINDER_READER, limits).Read(file); });
         done = true;
     });
     int looks = 0;
@@ -208,8 +213,8 @@ TEST(IsolatedWorkbookSourceTest, ReaderIsSeenInItsSandboxDuringALoad) {
         std::this_thread::sleep_for(1ms);
     }
     load.join();
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->SheetAt(0)->LastCell(), (CellAddress{2001, 400}));
+    ASSERT_TRUE(read) << failure;
+    EXPECT_EQ(read->SheetAt(0)->LastCell(), (CellAddress{2001, 200}));
     EXPECT_GT(looks, 0) << "the reader was never seen";
     EXPECT_GT(sandboxed, 0) << "the reader was seen " << looks << " times, never in its sandbox";
     EXPECT_TRUE(seen.empty()) << seen.front();

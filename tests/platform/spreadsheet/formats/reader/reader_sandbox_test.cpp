@@ -89,8 +89,8 @@ const Call kCalls[] = {
     {"SmallAndLargeMemory", Ending::Works,
      [](const Held&) {
          std::vector<std::unique_ptr<char[]>> blocks;
-         for (const std::size_t size : {std::size_t{16}, std::size_t{4096},
-                                        std::size_t{1} << 20, std::size_t{256} << 20}) {
+         for (const std::size_t size :
+              {std::size_t{16}, std::size_t{4096}, std::size_t{1} << 20, std::size_t{256} << 20}) {
              blocks.push_back(std::make_unique<char[]>(size));
              std::memset(blocks.back().get(), 1, size);
          }
@@ -103,8 +103,8 @@ const Call kCalls[] = {
     {"MemoryOfItsOwn", Ending::Works,
      [](const Held&) {
          const std::size_t size = std::size_t{8} << 20;
-         void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                            -1, 0);
+         void* pages =
+             mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
          if (pages == MAP_FAILED) return 1;
          std::memset(pages, 1, size);
          const bool ok = madvise(pages, size, MADV_DONTNEED) == 0 &&
@@ -181,9 +181,9 @@ const Call kCalls[] = {
     {"TraceItself", Ending::KilledBySandbox,
      [](const Held&) { return Returned(ptrace(PTRACE_TRACEME, 0, nullptr, nullptr)); }},
     {"WriteAnotherDescriptor", Ending::KilledBySandbox,
-     [](const Held& held) { return Returned(write(held.other, "x", 1)); }},
+     [](const Held& held) { return Returned(write(held.other, "x", 1)); }, true},
     {"WriteTheWorkbook", Ending::KilledBySandbox,
-     [](const Held& held) { return Returned(write(held.workbook, "x", 1)); }},
+     [](const Held& held) { return Returned(write(held.workbook, "x", 1)); }, true},
     {"WriteStandardError", Ending::KilledBySandbox,
      [](const Held&) { return Returned(write(STDERR_FILENO, "x", 1)); }, true},
     {"ReadAnotherDescriptor", Ending::KilledBySandbox,
@@ -193,8 +193,8 @@ const Call kCalls[] = {
      }},
     {"ExecutableMemory", Ending::KilledBySandbox,
      [](const Held&) {
-         void* pages = mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS,
-                            -1, 0);
+         void* pages =
+             mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
          return pages == MAP_FAILED ? 1 : 0;
      }},
     {"MakeMemoryExecutable", Ending::KilledBySandbox,
