@@ -25,6 +25,7 @@
 #include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
 #include "platform/spreadsheet/formats/sheet_checks.h"
 #include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
+#include "platform/spreadsheet/formats/xls/binary_workbook_builder.h"
 #include "support/file_bytes.h"
 #include "support/fixtures.h"
 #include "support/temporary_folder.h"
@@ -117,6 +118,25 @@ TEST(IsolatedWorkbookSourceTest, SheetBeyondTheLargestTableIsRefusedWithItsSize)
     const auto read = IsolatedWorkbookSource(ROUTEFINDER_READER).Read(file);
     EXPECT_EQ(read->SheetAt(0)->LastCell(), (CellAddress{2001, 2001}));
     EXPECT_EQ(read->SheetAt(0)->Get(2001, 2001).number, 7);
+}
+
+// A code page's converter is loaded before the sandbox closes: reading may open no file then.
+TEST(IsolatedWorkbookSourceTest, OlderVersionTextsInACodePageComeThroughTheSandbox) {
+    using namespace spreadsheet_test;
+    BinaryBook book;
+    book.version = kBiff5;
+    book.sheetNames = {"List"};
+    book.globals = Record(kCodePageRecord, U16(1251));
+    // "Путь" in Windows-1251
+    book.sheets[0] = Record(kLabelRecord, Cell(0, 0) + U16(4) + std::string("\xCF\xF3\xF2\xFC"));
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "old.xls";
+    WriteBytes(file, XlsBytes(book));
+    std::shared_ptr<Workbook> read;
+    const std::string failure =
+        FailureOf([&] { read = IsolatedWorkbookSource(ROUTEFINDER_READER).Read(file); });
+    ASSERT_TRUE(read) << failure;
+    EXPECT_EQ(read->SheetAt(0)->Get(1, 1).text, "Путь");
 }
 
 // Opening a named pipe blocks until someone writes to it: the reader may wait, the program not.
