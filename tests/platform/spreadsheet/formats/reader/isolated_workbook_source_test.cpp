@@ -413,6 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
                      true},
         Misbehaviour{"LibraryException", "throw", "»: library failure"},
         Misbehaviour{"ExitWithoutMessage", "exit", "программа чтения книг завершилась с кодом 7"},
+        Misbehaviour{"NoSandbox", "no-sandbox",
+                     "программа чтения книг не смогла закрыть себя в песочнице и не стала читать "
+                     "файл"},
         Misbehaviour{"NoOutput", "silent", kBadData}, Misbehaviour{"Garbage", "garbage", kBadData},
         Misbehaviour{"TruncatedMessage", "truncated", kBadData},
         Misbehaviour{"TrailingByte", "trailing", kBadData},

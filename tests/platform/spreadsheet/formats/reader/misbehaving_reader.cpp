@@ -94,6 +94,8 @@ std::shared_ptr<Workbook> Misbehave(const std::shared_ptr<const spreadsheet::Rea
     if (mode == "allocate") AllocateWithoutEnd();
     if (mode == "throw") throw std::runtime_error("library failure");
     if (mode == "exit") std::_Exit(7);
+    // As the reader ends where it cannot close its sandbox.
+    if (mode == "no-sandbox") std::_Exit(spreadsheet::kReaderExitNoSandbox);
     if (mode == "silent") std::_Exit(0);
     if (mode == "garbage") {
         const std::string garbage =
