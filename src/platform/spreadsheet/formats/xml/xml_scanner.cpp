@@ -327,12 +327,12 @@ void XmlScanner::DetectEncoding() {
     if (head.substr(0, 3) == "\xEF\xBB\xBF") {
         begin_ += 3;
     } else if (head.substr(0, 2) == "\xFE\xFF" || head.substr(0, 2) == "\xFF\xFE") {
-        ReadConvertedFrom(begin_ + 2, std::make_unique<Utf16Source>(
-                                          *source_, head[0] == '\xFE', head.substr(2), part_));
+        ReadConvertedFrom(begin_ + 2, std::make_unique<Utf16Source>(*source_, head[0] == '\xFE',
+                                                                    head.substr(2), part_));
     } else if (head.substr(0, 4) == std::string_view("\0<\0?", 4) ||
                head.substr(0, 4) == std::string_view("<\0?\0", 4)) {
-        ReadConvertedFrom(begin_, std::make_unique<Utf16Source>(*source_, head[0] == '\0', head,
-                                                                part_));
+        ReadConvertedFrom(begin_,
+                          std::make_unique<Utf16Source>(*source_, head[0] == '\0', head, part_));
     } else {
         const std::string_view name = DeclaredEncoding(head);
         // A part whose bytes are those of UTF-8 and that calls itself UTF-16 is read as UTF-8.

@@ -135,7 +135,8 @@ TEST_P(TextLengthTest, TheFormatsLimitIsCountedInItsOwnUnits) {
                   c.text);
     } else {
         EXPECT_NE(failure.find("в ячейке C4 текст длиннее 32767 знаков UTF-16 (эмодзи "
-                                "и другие знаки вне основной плоскости Юникода считаются за два)"), std::string::npos)
+                               "и другие знаки вне основной плоскости Юникода считаются за два)"),
+                  std::string::npos)
             << failure;
     }
 }
