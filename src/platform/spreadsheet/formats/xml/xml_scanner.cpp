@@ -294,7 +294,10 @@ bool XmlScanner::Fill() {
     }
     if (end_ == buffer_.size()) {
         if (buffer_.size() >= kMaxTokenBytes) {
-            Fail("элемент или текст длиннее " + std::to_string(kMaxTokenBytes >> 20) + " МиБ");
+            // Not damage: a limit of this reader.
+            throw WorkbookReadError("файл слишком велик для чтения: в части «" +
+                                    QuoteFileText(part_) + "» элемент или текст длиннее " +
+                                    std::to_string(kMaxTokenBytes >> 20) + " МБ");
         }
         buffer_.resize(std::min(buffer_.size() * 2, kMaxTokenBytes));
     }
