@@ -107,6 +107,7 @@ class TimeStyles {
 // The cell style each column gives the cells that name none, by runs of columns.
 struct ColumnStyle {
     std::uint64_t first;  // from 1
+    std::uint64_t end;    // the column after the run
     std::string style;
 };
 
@@ -169,12 +170,11 @@ class ContentReader {
     void NoteColumn() {
         const std::uint64_t repeat = RepeatOf(scanner_, "number-columns-repeated");
         const auto* style = scanner_.Find(kTableNs, "default-cell-style-name");
+        const std::uint64_t end = std::min(nextColumn_ + repeat, kFarAway);
         if (style != nullptr && nextColumn_ <= static_cast<std::uint64_t>(kMaxReadColumns)) {
-            columns_.push_back({nextColumn_, std::string(scanner_.Value(*style))});
-        } else if (!columns_.empty() && !columns_.back().style.empty()) {
-            columns_.push_back({nextColumn_, ""});
+            columns_.push_back({nextColumn_, end, std::string(scanner_.Value(*style))});
         }
-        nextColumn_ = std::min(nextColumn_ + repeat, kFarAway);
+        nextColumn_ = end;
     }
 
     // The cell style of a column, for its cells that name none.
@@ -182,7 +182,7 @@ class ContentReader {
         const auto after =
             std::upper_bound(columns_.begin(), columns_.end(), column,
                              [](std::uint64_t c, const ColumnStyle& run) { return c < run.first; });
-        if (after == columns_.begin()) return {};
+        if (after == columns_.begin() || std::prev(after)->end <= column) return {};
         return std::prev(after)->style;
     }
 
