@@ -434,6 +434,26 @@ const LoadedCase kLoaded[] = {
       {1, 3, CellKind::Text, "30:00:01"},
       {1, 4, CellKind::Text, "06:00:01"},
       {1, 5, CellKind::Text, "30:00:01"}}},
+    {"OdsTimeInANamedStyleOfTheStylesPart",
+     [] {
+         return BuildZip(
+             {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", false},
+              {"styles.xml",
+               "<office:document-styles "
+               "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+               "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+               "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\">"
+               "<office:styles><number:time-style style:name=\"N9\"><number:hours/>"
+               "</number:time-style><style:style style:name=\"Время\" "
+               "style:family=\"table-cell\" style:data-style-name=\"N9\"/></office:styles>"
+               "</office:document-styles>"},
+              {"content.xml",
+               OdsContent("<table:table-row><table:table-cell table:style-name=\"Время\" "
+                          "office:value-type=\"time\" office:time-value=\"PT49H30M\"/>"
+                          "</table:table-row>")}});
+     },
+     "book.ods",
+     {{1, 1, CellKind::Text, "01:30:00"}}},
     // Text and structure.
     {"OdsRubyShowsItsBaseOnly",
      [] {
