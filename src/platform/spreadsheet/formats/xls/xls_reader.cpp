@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/spreadsheet/formats/cells/cell_text.h"
+#include "platform/spreadsheet/formats/cells/number_text.h"
 #include "platform/spreadsheet/formats/encoding/byte_order.h"
 #include "platform/spreadsheet/formats/encoding/charset_converters.h"
 #include "platform/spreadsheet/formats/encoding/utf8.h"
@@ -366,7 +367,7 @@ class XlsReader {
 
     void PutNumber(Sheet& sheet, int row, int column, std::uint16_t xf, double value) const {
         if (!std::isfinite(value)) {
-            sheet.SetText(row, column, "#NUM!");
+            sheet.SetText(row, column, kImpossibleNumberText);
             return;
         }
         if (const auto shown = SerialDateTimeText(value, KindOfXf(xf), date1904_)) {

@@ -229,6 +229,9 @@ class SharedTexts {
         inTable_.assign(ends_.size(), kNotYet);
     }
 
+    // How many texts the file lists.
+    [[nodiscard]] std::size_t Count() const { return ends_.size(); }
+
     // The index in the workbook's table of the file's text number `index`.
     std::uint32_t IndexIn(StringTable& table, std::uint32_t index) {
         if (index >= ends_.size()) {
@@ -423,7 +426,8 @@ class WorksheetReader {
                 std::uint32_t index = 0;
                 const auto parsed =
                     std::from_chars(digits.data(), digits.data() + digits.size(), index);
-                if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size()) {
+                if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
+                    index >= texts_.Count()) {
                     throw WorkbookReadError("ячейка " + CellName(row_, column_) +
                                             " ссылается на текст, которого нет в книге");
                 }

@@ -541,6 +541,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"SharedTextIndexThatIsNoneNamesItsCell",
                     Xlsx("<row r=\"2\"><c r=\"C2\" t=\"s\"><v>x</v></c></row>"),
                     "ячейка C2 ссылается на текст, которого нет в книге"},
+        RefusedCase{
+            "SharedTextIndexPastTheListNamesItsCell",
+            Xlsx("<row r=\"4\"><c r=\"D4\" t=\"s\"><v> 1 </v></c></row>", "<si><t>один</t></si>"),
+            "ячейка D4 ссылается на текст, которого нет в книге"},
         RefusedCase{"EncodingNoConverterReads", BuildZip([] {
                         auto parts = XlsxParts("");
                         parts[3].data = "<?xml version=\"1.0\" encoding=\"x-mystery\"?>" +
