@@ -264,7 +264,7 @@ void XmlScanner::Declare() {
         const std::string_view prefix = name.size() > 6 ? name.substr(6) : std::string_view();
         const std::string_view uri = Resolve(attribute.raw, true);
         if (namespaceText_.size() + prefix.size() + uri.size() > kMaxNamespaceBytes) {
-            Fail("слишком много объявлений пространств имён");
+            FailLimit("слишком много объявлений пространств имён");
         }
         Binding binding{};
         binding.prefixAt = static_cast<std::uint32_t>(namespaceText_.size());
@@ -284,6 +284,11 @@ void XmlScanner::Fail(const std::string& why) const {
                             std::to_string(consumed_ + begin_) + ": " + why);
 }
 
+void XmlScanner::FailLimit(const std::string& why) const {
+    throw WorkbookReadError("файл слишком велик для чтения: часть «" + QuoteFileText(part_) +
+                            "», около байта " + std::to_string(consumed_ + begin_) + ": " + why);
+}
+
 bool XmlScanner::Fill() {
     if (sourceDone_) return false;
     if (begin_ > 0) {
@@ -294,10 +299,7 @@ bool XmlScanner::Fill() {
     }
     if (end_ == buffer_.size()) {
         if (buffer_.size() >= kMaxTokenBytes) {
-            // Not damage: a limit of this reader.
-            throw WorkbookReadError("файл слишком велик для чтения: в части «" +
-                                    QuoteFileText(part_) + "» элемент или текст длиннее " +
-                                    std::to_string(kMaxTokenBytes >> 20) + " МБ");
+            FailLimit("элемент или текст длиннее " + std::to_string(kMaxTokenBytes >> 20) + " МБ");
         }
         buffer_.resize(std::min(buffer_.size() * 2, kMaxTokenBytes));
     }
@@ -485,12 +487,12 @@ XmlScanner::Scan XmlScanner::ScanStartTag(std::size_t& at) {
         const void* close = std::memchr(data + p + 1, quote, end_ - p - 1);
         if (close == nullptr) return Scan::NeedMore;
         const auto valueEnd = static_cast<std::size_t>(static_cast<const char*>(close) - data);
-        if (attributes_.size() == kMaxAttributes) Fail("слишком много атрибутов");
+        if (attributes_.size() == kMaxAttributes) FailLimit("слишком много атрибутов");
         attributes_.push_back({attributeName, std::string_view(data + p + 1, valueEnd - p - 1)});
         p = valueEnd + 1;
     }
     if (static_cast<int>(open_.size()) >= kMaxDepth) {
-        Fail("элементы вложены глубже " + std::to_string(kMaxDepth) + " уровней");
+        FailLimit("элементы вложены глубже " + std::to_string(kMaxDepth) + " уровней");
     }
     name_ = name;
     open_.push_back(static_cast<std::uint32_t>(open_names_.size()));

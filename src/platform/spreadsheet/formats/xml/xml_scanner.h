@@ -74,6 +74,8 @@ class XmlScanner {
 
     // Throws WorkbookReadError naming the part and where in it the scanner stands.
     [[noreturn]] void Fail(const std::string& why) const;
+    // The same for a part beyond a limit of this reader: too large, not damaged.
+    [[noreturn]] void FailLimit(const std::string& why) const;
 
   private:
     enum class Scan { Done, NeedMore };

@@ -255,8 +255,35 @@ TEST(XmlScannerLimitsTest, EndlessTextStopsAtTheTokenLimit) {
     EndlessTextSource source;
     XmlScanner scanner(source, "content.xml");
     EXPECT_EQ(scanner.Next(), XmlScanner::Token::StartElement);
-    EXPECT_THROW(scanner.Next(), WorkbookReadError);
+    try {
+        scanner.Next();
+        ADD_FAILURE() << "no error";
+    } catch (const WorkbookReadError& error) {
+        EXPECT_NE(std::string(error.what()).find("файл слишком велик для чтения"),
+                  std::string::npos)
+            << error.what();
+    }
     EXPECT_LE(source.total_, XmlScanner::kMaxTokenBytes + (1u << 20));
+}
+
+// A part beyond what this reader takes is too large for it, not damaged.
+TEST(XmlScannerLimitsTest, PartsBeyondTheLimitsAreTooLargeNotDamaged) {
+    std::string attributes = "<a";
+    for (int i = 0; i <= 1024; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+    for (const std::string& xml : {Nested(300), attributes + "/>"}) {
+        TrickleSource source(xml, 4096);
+        XmlScanner scanner(source, "xl/part.xml");
+        try {
+            Dump(scanner);
+            ADD_FAILURE() << "no error";
+        } catch (const WorkbookReadError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("файл слишком велик для чтения: часть «xl/part.xml»"),
+                      std::string::npos)
+                << message;
+            EXPECT_EQ(message.find("повреждён"), std::string::npos) << message;
+        }
+    }
 }
 
 }  // namespace
