@@ -53,7 +53,10 @@ std::optional<double> ParseXsdDouble(std::string_view text) {
     if (text == "INF" || text == "+INF") return std::numeric_limits<double>::infinity();
     if (text == "-INF") return -std::numeric_limits<double>::infinity();
     if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
-    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+    if (!text.empty() && text[0] == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text[0] == '-') return std::nullopt;  // one sign only
+    }
     // Digits or a point must come first (after a minus): the library would take "inf" as well.
     const std::size_t lead = !text.empty() && text[0] == '-' ? 1 : 0;
     if (text.size() <= lead || (!IsDigit(text[lead]) && text[lead] != '.')) return std::nullopt;
