@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/spreadsheet/formats/encoding/byte_order.h"
 #include "platform/spreadsheet/formats/encoding/utf8.h"
 
 namespace spreadsheet {
@@ -46,8 +47,7 @@ class Charset {
             const bool mapped =
                 iconv(table, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) &&
                 out.size() - outLeft == 4;
-            const char32_t code = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) |
-                                                        (static_cast<std::uint32_t>(out[3]) << 24));
+            const char32_t code = little_endian::U32(out.data());
             characters_[b] = mapped && code <= 0x10FFFF ? code : kReplacement;
         }
         iconv_close(table);
