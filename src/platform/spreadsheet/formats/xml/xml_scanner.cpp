@@ -195,9 +195,16 @@ void AppendNormalised(std::string& out, std::string_view raw, bool attribute) {
     out.append(raw.substr(from));
 }
 
-bool NeedsNormalising(std::string_view raw, bool attribute) {
-    if (attribute) return raw.find_first_of("\r\n\t") != std::string_view::npos;
-    return std::memchr(raw.data(), '\r', raw.size()) != nullptr;
+// Whether the raw text needs more than a view of it: a reference to resolve or white space to
+// normalise. Most values and texts are a few bytes, looked through at once; a long one by memchr.
+bool NeedsDecoding(std::string_view raw, bool attribute) {
+    if (raw.size() <= 64) {
+        return std::any_of(raw.begin(), raw.end(), [attribute](char c) {
+            return c == '&' || c == '\r' || (attribute && (c == '\n' || c == '\t'));
+        });
+    }
+    const auto has = [raw](char c) { return std::memchr(raw.data(), c, raw.size()) != nullptr; };
+    return has('&') || has('\r') || (attribute && (has('\n') || has('\t')));
 }
 
 }  // namespace
@@ -576,7 +583,7 @@ void XmlScanner::Decode(std::string_view raw, std::string& out, bool attribute) 
 }
 
 std::string_view XmlScanner::Resolve(std::string_view raw, bool attribute) {
-    if (raw.find('&') == std::string_view::npos && !NeedsNormalising(raw, attribute)) return raw;
+    if (!NeedsDecoding(raw, attribute)) return raw;
     Decode(raw, scratch_, attribute);
     return scratch_;
 }
@@ -587,7 +594,7 @@ std::string_view XmlScanner::Value(const Attribute& attribute) {
 
 std::string_view XmlScanner::Text() {
     if (!cdata_) return Resolve(text_, false);
-    if (!NeedsNormalising(text_, false)) return text_;
+    if (!NeedsDecoding(text_, false)) return text_;
     scratch_.clear();
     AppendNormalised(scratch_, text_, false);
     return scratch_;
