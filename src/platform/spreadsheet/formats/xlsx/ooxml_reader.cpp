@@ -146,8 +146,7 @@ WorkbookPart ReadWorkbookPart(XmlScanner& scanner) {
             book.sheets.push_back(std::move(entry));
         } else if (name == "workbookPr") {
             if (const auto* date1904 = scanner.Find("date1904")) {
-                const std::string_view value = scanner.Value(*date1904);
-                book.date1904 = value == "1" || value == "true";
+                book.date1904 = ParseXsdBoolean(scanner.Value(*date1904)).value_or(false);
             }
         }
     }
