@@ -13,6 +13,7 @@
 #include "platform/spreadsheet/formats/container/compound_file.h"
 #include "platform/spreadsheet/formats/container/read_only_file.h"
 #include "platform/spreadsheet/formats/container/zip_archive.h"
+#include "platform/spreadsheet/formats/errors/read_limits.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/formats/ods/ods_reader.h"
 #include "platform/spreadsheet/formats/xls/xls_reader.h"
@@ -33,8 +34,20 @@ constexpr std::string_view kOdsMimeType = "application/vnd.oasis.opendocument.sp
 
 struct ZipContent {
     bool hasWorkbookPart = false;
+    bool binaryWorkbookPart = false;  // the binary form of the format (.xlsb)
     bool odsMimeType = false;
 };
+
+// A package without its mimetype entry is still a spreadsheet when its manifest says so (the
+// type of the package as a whole, "/", comes with the spreadsheet's media type).
+bool ManifestSaysSpreadsheet(const ZipArchive& archive) {
+    if (!archive.Contains("content.xml")) return false;
+    const auto manifest = archive.ReadAll("META-INF/manifest.xml", kMaxSmallPart);
+    if (!manifest) return false;
+    const std::string quoted = "\"" + std::string(kOdsMimeType);
+    return manifest->find(quoted + "\"") != std::string::npos ||
+           manifest->find(quoted + "-template\"") != std::string::npos;
+}
 
 ZipContent LookIntoZip(const std::shared_ptr<const ZipArchive>& zip) {
     ZipContent content;
@@ -42,11 +55,17 @@ ZipContent LookIntoZip(const std::shared_ptr<const ZipArchive>& zip) {
         if (!zip) return content;
         const ZipArchive& archive = *zip;
         content.hasWorkbookPart = archive.Contains("xl/workbook.xml");
-        content.odsMimeType = archive.ReadAll("mimetype", 256) == kOdsMimeType;
+        const auto mimeType = archive.ReadAll("mimetype", 256);
+        content.odsMimeType = mimeType
+                                  ? *mimeType == kOdsMimeType
+                                  : !content.hasWorkbookPart && ManifestSaysSpreadsheet(archive);
         // Where the package's relationships put it, when not at the usual place.
-        content.hasWorkbookPart =
-            content.hasWorkbookPart || (!content.odsMimeType && archive.Contains("_rels/.rels") &&
-                                        archive.Contains(WorkbookPartName(archive)));
+        if (!content.hasWorkbookPart && !content.odsMimeType && archive.Contains("_rels/.rels")) {
+            const std::string part = WorkbookPartName(archive);
+            content.hasWorkbookPart = archive.Contains(part);
+            content.binaryWorkbookPart = content.hasWorkbookPart && part.size() > 4 &&
+                                         part.substr(part.size() - 4) == ".bin";
+        }
     } catch (const WorkbookReadError&) {
         // A damaged archive is simply of no known format.
     }
@@ -103,6 +122,7 @@ Detected Detect(const std::shared_ptr<const ReadOnlyFile>& opened) {
             // A damaged archive is simply of no known format.
         }
         const ZipContent content = LookIntoZip(archive);
+        if (content.binaryWorkbookPart) return {WorkbookFormat::BinaryOfficeOpenXml, nullptr};
         if (content.hasWorkbookPart) return {WorkbookFormat::OfficeOpenXml, archive};
         if (content.odsMimeType) return {WorkbookFormat::OpenDocument, archive};
     }
@@ -138,6 +158,10 @@ std::shared_ptr<Workbook> ReadWorkbookFile(const std::shared_ptr<const ReadOnlyF
             case WorkbookFormat::BinaryXls:
                 book = ReadCompoundFile(*file, bookName);
                 break;
+            case WorkbookFormat::BinaryOfficeOpenXml:
+                throw ReadFailure(
+                    "это двоичная книга (.xlsb), а этот формат программа не читает; сохраните "
+                    "книгу в формате .xlsx, .ods или .xls");
             case WorkbookFormat::Unknown:
                 throw ReadFailure(
                     "это не книга электронной таблицы или её формат не поддерживается");

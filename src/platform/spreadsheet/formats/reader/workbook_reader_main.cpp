@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/spreadsheet/formats/container/zip_archive.h"
+#include "platform/spreadsheet/formats/encoding/charset_converters.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/formats/reader/reader_sandbox.h"
@@ -76,6 +77,8 @@ void PrepareReaderForSandbox() {
     } catch (const WorkbookReadError&) {
     }
     PrepareInflating();
+    // iconv_open loads its modules from files: every converter is opened now.
+    PreloadCharsetConverters();
 }
 
 int RunWorkbookReader(int argc, char** argv, const WorkbookReadFunction& read,
