@@ -1,6 +1,8 @@
 #include "platform/vcl/string_grid.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -70,6 +72,11 @@ VisibleCells TStringGrid::VisibleRange() const {
 }
 
 bool TStringGrid::GridFocused() const { return hasFocus() || editor_->hasFocus(); }
+
+std::optional<CellPos> TStringGrid::EditedCell() const {
+    if (!editor_->IsOpen()) return std::nullopt;
+    return editor_->Cell();
+}
 
 void TStringGrid::Repaint() {
     updatePending_ = false;
@@ -251,7 +258,13 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
         }
     }
     // Whatever else is typed takes the editor's road, open or not.
-    if (!editor_->Key(event)) QAbstractScrollArea::keyPressEvent(event);
+    if (editor_->Key(event)) return;
+    if (event->matches(QKeySequence::Paste)) {
+        // Pasted text is typed: its first character that goes in opens the editor.
+        editor_->TypeText(QGuiApplication::clipboard()->text());
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void TStringGrid::inputMethodEvent(QInputMethodEvent* event) { editor_->InputMethod(event); }
