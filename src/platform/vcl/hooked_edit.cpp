@@ -1,8 +1,14 @@
 #include "platform/vcl/hooked_edit.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <algorithm>
 
 #include "platform/vcl/events.h"
@@ -36,6 +42,11 @@ void HookedEdit::TypeText(const QString& text) {
     for (const Char typed : PrintableChars(text)) TypeChar(typed);
 }
 
+void HookedEdit::Paste(QClipboard::Mode mode) {
+    if (isReadOnly()) return;
+    TypeText(QGuiApplication::clipboard()->text(mode));
+}
+
 void HookedEdit::ShowProgramText(const QString& text) {
     const OwnChange own(ownChanges_);
     setText(text);
@@ -51,9 +62,14 @@ bool HookedEdit::TypeKey(QKeyEvent* event) {
 
 void HookedEdit::keyPressEvent(QKeyEvent* event) {
     if (TypeKey(event)) return;
+    if (event->matches(QKeySequence::Paste)) {  // Shift+Insert, the Paste key
+        Paste(QClipboard::Clipboard);
+        event->accept();
+        return;
+    }
     // No character: moving and deleting keys stay the edit's own, but whatever text the event
     // carries (an Alt chord's letter, a dead key's accent) is not typed. What such a key
-    // inserts (Shift+Insert pastes) is typed through the hook by TextChanged.
+    // brings back (the Undo key) is typed by TextChanged.
     QKeyEvent keyOnly(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
                       event->nativeVirtualKey(), event->nativeModifiers(), QString(),
                       event->isAutoRepeat(), static_cast<quint16>(event->count()), event->device());
@@ -76,10 +92,45 @@ void HookedEdit::inputMethodEvent(QInputMethodEvent* event) {
 }
 
 void HookedEdit::dropEvent(QDropEvent* event) {
-    const int retypedBefore = retyped_;
-    QLineEdit::dropEvent(event);
-    // The line edit selects as much as was dropped; what was typed of it may be less.
-    if (retyped_ != retypedBefore) setCursorPosition(retypedEnd_);
+    const QMimeData* dropped = event->mimeData();
+    if (isReadOnly() || dropped == nullptr || !dropped->hasText() || event->source() == this) {
+        // Moved or copied within the field: the line edit's own, its insertion typed by
+        // TextChanged; the line edit then selects as much as was dropped, which may be more
+        // than went in.
+        const int retypedBefore = retyped_;
+        QLineEdit::dropEvent(event);
+        if (retyped_ != retypedBefore) setCursorPosition(retypedEnd_);
+        return;
+    }
+    event->acceptProposedAction();
+    deselect();
+    setCursorPosition(cursorPositionAt(event->position().toPoint()));
+    TypeText(dropped->text());
+}
+
+void HookedEdit::mouseReleaseEvent(QMouseEvent* event) {
+    // The middle button pastes the X selection where its press put the cursor.
+    if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() &&
+        !isReadOnly()) {
+        deselect();
+        Paste(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void HookedEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    if (menu == nullptr) return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // «Вставить» types what it pastes.
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() != QLatin1String("edit-paste")) continue;
+        action->disconnect(this);
+        connect(action, &QAction::triggered, this, [this] { Paste(QClipboard::Clipboard); });
+    }
+    menu->popup(event->globalPos());
 }
 
 void HookedEdit::TypeChar(Char typed, QKeyEvent* keyPress) {
@@ -99,8 +150,10 @@ void HookedEdit::Act(Char key, QKeyEvent* keyPress) {
     } else if (QChar::isPrint(key)) {
         const OwnChange own(ownChanges_);
         insert(QString::fromUcs4(&key, 1));
+    } else if (key == 22) {  // Ctrl+V, kept by the hook
+        Paste(QClipboard::Clipboard);
     } else if (keyPress != nullptr && IsEditCommand(key)) {
-        // Not the edit's own road: what a paste or an undo inserts is typed by TextChanged.
+        // Not the edit's own road: what an undo brings back is typed by TextChanged.
         QLineEdit::keyPressEvent(keyPress);
     }
     // Any other control character does nothing.

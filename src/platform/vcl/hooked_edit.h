@@ -7,11 +7,14 @@
 // pass by the hook. The count field and the grid's in-place editor are both built on it.
 #pragma once
 
+#include <QClipboard>
 #include <QLineEdit>
 
 #include "platform/vcl/key_char.h"
 
+class QContextMenuEvent;
 class QDropEvent;
+class QMouseEvent;
 class QInputMethodEvent;
 class QKeyEvent;
 
@@ -24,6 +27,8 @@ class HookedEdit : public QLineEdit {
     // Types a text where the cursor is: each printable character through the hook, as if
     // typed; control characters (line breaks, tabs) deliver none.
     void TypeText(const QString& text);
+    // Types the text of the clipboard or of the X primary selection where the cursor is.
+    void Paste(QClipboard::Mode mode);
     // Shows a text the program writes; it does not meet the hook.
     void ShowProgramText(const QString& text);
 
@@ -37,6 +42,8 @@ class HookedEdit : public QLineEdit {
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     // Delivers one typed character: through the hook, then acting on what it returns.
