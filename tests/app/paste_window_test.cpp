@@ -44,8 +44,8 @@ class PasteWindowTest : public QObject {
             QTest::addRow("%s, cell, sign and letter", way) << name << true << "-5x" << "5";
             QTest::addRow("%s, cell, letter and sign", way) << name << true << "q-18" << "18";
             QTest::addRow("%s, cell, cyrillic", way) << name << true << "абв" << "";
-            QTest::addRow("%s, cell, spaces and separators", way)
-                << name << true << " 1 000,5\n" << "10005";
+            QTest::addRow("%s, cell, spaces and separators", way) << name << true << " 1 000,5\n"
+                                                                  << "10005";
             QTest::addRow("%s, count field", way) << name << false << "9xyz" << "19";
             QTest::addRow("%s, count field, sign", way) << name << false << "-3" << "13";
         }

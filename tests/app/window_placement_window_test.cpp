@@ -76,7 +76,8 @@ class WindowPlacementWindowTest : public QObject {
     // "Закрыть" can be reached wherever the window fits on the screen.
     void closeButtonIsOnTheScreen() {
         const QRect area = Form1->screen()->availableGeometry();
-        if (Form1->frameGeometry().width() > area.width()) QSKIP("the window is wider than this screen");
+        if (Form1->frameGeometry().width() > area.width())
+            QSKIP("the window is wider than this screen");
         const QRect button(Form1->Button3->mapToGlobal(QPoint(0, 0)), Form1->Button3->size());
         QVERIFY(area.contains(button));
     }

@@ -480,9 +480,9 @@ QAccessibleInterface* GridFactory(const QString& key, QObject* object) {
     // The grid's in-place editor lies on the grid's viewport.
     if (auto* editor = dynamic_cast<HookedEdit*>(object)) {
         QWidget* viewport = editor->parentWidget();
-        auto* owner =
-            viewport != nullptr ? qobject_cast<QAbstractScrollArea*>(viewport->parentWidget())
-                                : nullptr;
+        auto* owner = viewport != nullptr
+                          ? qobject_cast<QAbstractScrollArea*>(viewport->parentWidget())
+                          : nullptr;
         const auto* grid = dynamic_cast<const AccessibleGrid*>(owner);
         if (grid != nullptr && grid->CellEditor() == editor) {
             return new CellEditorAccessible(editor, owner, grid);

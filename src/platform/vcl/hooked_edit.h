@@ -54,10 +54,10 @@ class HookedEdit : public QLineEdit {
     // undone and its inserted characters typed.
     void TextChanged();
 
-    QString known_;        // the text as the last change left it
-    int ownChanges_ = 0;   // the edit's own road is changing the text
-    int retyped_ = 0;      // changes from elsewhere typed so far
-    int retypedEnd_ = 0;   // where the cursor stood after the last of them
+    QString known_;       // the text as the last change left it
+    int ownChanges_ = 0;  // the edit's own road is changing the text
+    int retyped_ = 0;     // changes from elsewhere typed so far
+    int retypedEnd_ = 0;  // where the cursor stood after the last of them
 };
 
 }  // namespace vcl

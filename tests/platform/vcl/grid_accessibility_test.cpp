@@ -150,7 +150,8 @@ class GridAccessibilityTest : public QObject {
         QAccessibleInterface* top = cells->cellAt(0, cell.x());
         QAccessibleInterface* left = cells->cellAt(cell.y(), 0);
         QVERIFY(top != nullptr && left != nullptr);
-        QAccessibleInterface* columnHeader = top->tableCellInterface()->columnHeaderCells().value(0);
+        QAccessibleInterface* columnHeader =
+            top->tableCellInterface()->columnHeaderCells().value(0);
         QVERIFY(columnHeader != nullptr);
         QCOMPARE(columnHeader->text(QAccessible::Name), QString::number(cell.x()));
         QAccessibleInterface* rowHeader = left->tableCellInterface()->rowHeaderCells().value(0);

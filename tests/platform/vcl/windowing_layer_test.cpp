@@ -2,9 +2,9 @@
 // the application's title rule, its general error handler and main loop, the message boxes.
 #include <QAccessible>
 #include <QClipboard>
-#include <QMimeData>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTimer>
 #include <QtTest>
 #include <stdexcept>
