@@ -30,7 +30,7 @@ void TForm::SetCaption(std::string_view caption) {
 
 void TForm::SetPosition(int left, int top) {
     designed_ = QPoint(left, top);
-    move(designed_);
+    move(*designed_);
     if (isVisible()) PlaceOnScreen();
 }
 
@@ -76,7 +76,9 @@ QMargins TForm::FrameMargins() const {
 }
 
 void TForm::PlaceOnScreen() {
-    QScreen* screen = QGuiApplication::screenAt(designed_);
+    if (!designed_) return;
+    const QPoint designed = *designed_;
+    QScreen* screen = QGuiApplication::screenAt(designed);
     if (screen == nullptr) screen = this->screen();
     if (screen == nullptr) return;
     const QWindow* window = windowHandle();
@@ -84,7 +86,7 @@ void TForm::PlaceOnScreen() {
     const QSize outline = size().grownBy(FrameMargins());
     const QRect area = screen->availableGeometry();
     const ScreenPoint place =
-        FitOnScreen({designed_.x(), designed_.y(), outline.width(), outline.height()},
+        FitOnScreen({designed.x(), designed.y(), outline.width(), outline.height()},
                     {area.x(), area.y(), area.width(), area.height()});
     move(place.x, place.y);
     placedAt_ = pos();

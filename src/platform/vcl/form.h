@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,7 +52,7 @@ class TForm : public QWidget {
     void PlaceOnScreen();
     [[nodiscard]] QMargins FrameMargins() const;
 
-    QPoint designed_;
+    std::optional<QPoint> designed_;  // none: the window system places the window
     // Placed with a frame guessed before the window system told its own; placed again once it
     // does, unless the window has been moved since.
     bool frameGuessed_ = false;
