@@ -16,8 +16,8 @@
 namespace vcl {
 namespace {
 
-// Ctrl+A, C, V, X, Z: the edit's own commands (select all, copy, paste, cut, undo).
-bool IsEditCommand(Char key) { return key == 1 || key == 3 || key == 22 || key == 24 || key == 26; }
+// Ctrl+A, C, X, Z: the edit's own commands (select all, copy, cut, undo); Ctrl+V pastes by typing.
+bool IsEditCommand(Char key) { return key == 1 || key == 3 || key == 24 || key == 26; }
 
 // Marks a change of the text as the edit's own for as long as it lives.
 class OwnChange {
@@ -34,7 +34,7 @@ class OwnChange {
 }  // namespace
 
 HookedEdit::HookedEdit(QWidget* parent) : QLineEdit(parent) {
-    // Connected before anything else hears of a change, so that others see only the result.
+    // Connected first: a change from elsewhere is undone and typed before others hear of it.
     connect(this, &QLineEdit::textChanged, this, &HookedEdit::TextChanged);
 }
 
