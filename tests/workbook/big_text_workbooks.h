@@ -45,6 +45,14 @@ inline std::string OdsRepeatedCell(int columns, int rows) {
                "</text:p></t:table-cell></t:table-row>");
 }
 
+// One number in every cell of a sheet of columns × rows, written as the file gives it.
+inline std::string OdsRepeatedNumber(int columns, int rows, const std::string& number) {
+    return Ods("<t:table-row t:number-rows-repeated=\"" + std::to_string(rows) +
+               "\"><t:table-cell t:number-columns-repeated=\"" + std::to_string(columns) +
+               "\" office:value-type=\"float\" office:value=\"" + number +
+               "\"/></t:table-row>");
+}
+
 // A row of big texts that differ only in their last characters.
 inline std::string OdsDistinctTexts(int count) {
     std::string cells;
