@@ -1,12 +1,12 @@
 #include "workbook/load_grid_from_workbook.h"
 
-#include <vector>
 #include <bit>
 #include <cstdint>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/automation/com.h"
 #include "platform/automation/dispatch.h"

@@ -49,8 +49,7 @@ inline std::string OdsRepeatedCell(int columns, int rows) {
 inline std::string OdsRepeatedNumber(int columns, int rows, const std::string& number) {
     return Ods("<t:table-row t:number-rows-repeated=\"" + std::to_string(rows) +
                "\"><t:table-cell t:number-columns-repeated=\"" + std::to_string(columns) +
-               "\" office:value-type=\"float\" office:value=\"" + number +
-               "\"/></t:table-row>");
+               "\" office:value-type=\"float\" office:value=\"" + number + "\"/></t:table-row>");
 }
 
 // A row of big texts that differ only in their last characters.

@@ -40,10 +40,9 @@ int main(int argc, char** argv) {
     grid.SetCells(4, 1, std::string(100, '7'));
     grid.MoveCurrent(3, 4, false);
     const auto state = [](const vcl::StringGridStore& g) {
-        std::string text = std::to_string(g.ColCount()) + " " + std::to_string(g.RowCount()) +
-                           " " + std::to_string(g.FixedCols()) + " " +
-                           std::to_string(g.FixedRows()) + " " + std::to_string(g.Col()) + " " +
-                           std::to_string(g.Row());
+        std::string text = std::to_string(g.ColCount()) + " " + std::to_string(g.RowCount()) + " " +
+                           std::to_string(g.FixedCols()) + " " + std::to_string(g.FixedRows()) +
+                           " " + std::to_string(g.Col()) + " " + std::to_string(g.Row());
         for (int r = 0; r < 8; ++r) {
             for (int c = 0; c < 8; ++c) text += "|" + std::string(g.Cells(c, r));
         }

@@ -410,8 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
     Values, LoadLoopFailureTest,
     testing::Values(
         LoopFailureCase{"FirstCellAnArray", 3, 3, {ArrayOf(1, 1, {})}},
-        LoopFailureCase{"LastCellAnObject", 6, 6,
-                        Filled(36, Variant(automation::DispatchPtr{}))},
+        LoopFailureCase{"LastCellAnObject", 6, 6, Filled(36, Variant(automation::DispatchPtr{}))},
         LoopFailureCase{"OneRowSheetAfterItsFirstCells", 1, 5,
                         Filled(4, Variant(automation::ErrorValue{automation::E_FAIL}))},
         LoopFailureCase{"ThirdRowOfAWideSheet", 3, 9,

@@ -210,10 +210,9 @@ void TStringGrid::PaintCell(QPainter& painter, int col, int row, bool focused,
     if (editor_->Edits(col, row)) return;  // the editor covers the cell
 
     const QRect textRect = rect.adjusted(kTextInset, kTextInset, 0, 0);
-    const std::string_view text =
-        ShownStart(store_.Cells(col, row),
-                   static_cast<std::size_t>(std::max(textRect.width(), 0) + 1) *
-                       kShownCharactersPerPixel);
+    const std::string_view text = ShownStart(
+        store_.Cells(col, row),
+        static_cast<std::size_t>(std::max(textRect.width(), 0) + 1) * kShownCharactersPerPixel);
     if (!text.empty()) {
         painter.setPen(palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text));
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,

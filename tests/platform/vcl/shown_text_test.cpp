@@ -34,8 +34,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ShownCase{"CyrillicWhole", "Привет", 6, "Привет"},
                     ShownCase{"FourByteCharacters", "😀😀😀", 2, "😀😀"},
                     ShownCase{"CombiningMarkCountsOnItsOwn", "e\xCC\x81x", 2, "e\xCC\x81"},
-                    ShownCase{"StrayContinuationFirst", "\x80\x80" "ab", 2, "\x80\x80" "a"},
-                    ShownCase{"MalformedByteIsOne", "a\xFF" "bc", 2, "a\xFF"},
+                    ShownCase{"StrayContinuationFirst",
+                              "\x80\x80"
+                              "ab",
+                              2,
+                              "\x80\x80"
+                              "a"},
+                    ShownCase{"MalformedByteIsOne",
+                              "a\xFF"
+                              "bc",
+                              2, "a\xFF"},
                     ShownCase{"Nothing", "abc", 0, ""}, ShownCase{"Empty", "", 3, ""}),
     case_names::ByText<&ShownCase::name>());
 

@@ -42,17 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"1234567890123456", 1234567890123456.0},
                     // 12345678901234567 as a double, and so as a loaded cell shows it
                     NumberCase{"12345678901234568", 12345678901234568.0},
-                    NumberCase{"12345678901234567", std::nullopt},
-                    NumberCase{"05", std::nullopt}, NumberCase{"+5", std::nullopt},
-                    NumberCase{" 5", std::nullopt}, NumberCase{"5 ", std::nullopt},
-                    NumberCase{"-0", std::nullopt}, NumberCase{"2.50", std::nullopt},
-                    NumberCase{".5", std::nullopt}, NumberCase{"1e3", std::nullopt},
-                    NumberCase{"1.5e-07", std::nullopt}, NumberCase{"0x10", std::nullopt},
-                    NumberCase{"$1F", std::nullopt}, NumberCase{"INF", std::nullopt},
-                    NumberCase{"inf", std::nullopt}, NumberCase{"NAN", std::nullopt},
-                    NumberCase{"1E+400", std::nullopt}, NumberCase{"-", std::nullopt},
-                    NumberCase{"True", std::nullopt}, NumberCase{"", std::nullopt},
-                    NumberCase{"Лист", std::nullopt}),
+                    NumberCase{"12345678901234567", std::nullopt}, NumberCase{"05", std::nullopt},
+                    NumberCase{"+5", std::nullopt}, NumberCase{" 5", std::nullopt},
+                    NumberCase{"5 ", std::nullopt}, NumberCase{"-0", std::nullopt},
+                    NumberCase{"2.50", std::nullopt}, NumberCase{".5", std::nullopt},
+                    NumberCase{"1e3", std::nullopt}, NumberCase{"1.5e-07", std::nullopt},
+                    NumberCase{"0x10", std::nullopt}, NumberCase{"$1F", std::nullopt},
+                    NumberCase{"INF", std::nullopt}, NumberCase{"inf", std::nullopt},
+                    NumberCase{"NAN", std::nullopt}, NumberCase{"1E+400", std::nullopt},
+                    NumberCase{"-", std::nullopt}, NumberCase{"True", std::nullopt},
+                    NumberCase{"", std::nullopt}, NumberCase{"Лист", std::nullopt}),
     case_names::ByText<&NumberCase::text>());
 
 // Every number the table shows reads back as itself, the longest included.

@@ -63,15 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TypedCase{"True", CellKind::Boolean, 0, true},
                     TypedCase{"False", CellKind::Boolean, 0, false},
                     // more digits than a double keeps: a number would come back changed
-                    TypedCase{"12345678901234567", CellKind::Text},
-                    TypedCase{"05", CellKind::Text}, TypedCase{"00", CellKind::Text},
-                    TypedCase{"+5", CellKind::Text}, TypedCase{" 5", CellKind::Text},
-                    TypedCase{"5 ", CellKind::Text}, TypedCase{"-0", CellKind::Text},
-                    TypedCase{"-", CellKind::Text}, TypedCase{"2.50", CellKind::Text},
-                    TypedCase{"1e3", CellKind::Text}, TypedCase{"$1F", CellKind::Text},
-                    TypedCase{"TRUE", CellKind::Text}, TypedCase{"INF", CellKind::Text},
-                    TypedCase{"abc", CellKind::Text}, TypedCase{"Лист", CellKind::Text},
-                    TypedCase{"", CellKind::Empty}),
+                    TypedCase{"12345678901234567", CellKind::Text}, TypedCase{"05", CellKind::Text},
+                    TypedCase{"00", CellKind::Text}, TypedCase{"+5", CellKind::Text},
+                    TypedCase{" 5", CellKind::Text}, TypedCase{"5 ", CellKind::Text},
+                    TypedCase{"-0", CellKind::Text}, TypedCase{"-", CellKind::Text},
+                    TypedCase{"2.50", CellKind::Text}, TypedCase{"1e3", CellKind::Text},
+                    TypedCase{"$1F", CellKind::Text}, TypedCase{"TRUE", CellKind::Text},
+                    TypedCase{"INF", CellKind::Text}, TypedCase{"abc", CellKind::Text},
+                    TypedCase{"Лист", CellKind::Text}, TypedCase{"", CellKind::Empty}),
     case_names::ByText<&TypedCase::typed>());
 
 struct LastCellCase {
