@@ -52,6 +52,21 @@ inline std::string OdsRepeatedNumber(int columns, int rows, const std::string& n
                "\" office:value-type=\"float\" office:value=\"" + number + "\"/></t:table-row>");
 }
 
+// A sheet of columns × rows whose cells hold different whole numbers, counting up from `from`.
+inline std::string OdsDifferentNumbers(int columns, int rows, long long from) {
+    std::string cells;
+    cells.reserve(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) * 72);
+    for (int r = 0; r < rows; ++r) {
+        cells += "<t:table-row>";
+        for (int c = 0; c < columns; ++c) {
+            cells += "<t:table-cell office:value-type=\"float\" office:value=\"" +
+                     std::to_string(from++) + "\"/>";
+        }
+        cells += "</t:table-row>";
+    }
+    return Ods(cells);
+}
+
 // A row of big texts that differ only in their last characters.
 inline std::string OdsDistinctTexts(int count) {
     std::string cells;

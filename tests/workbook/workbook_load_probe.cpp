@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     // A table of four bases with its lengths, as a user has it before a load.
     vcl::StringGridStore grid;
     table::SetUpTable(grid, 4);
-    grid.SetCells(4, 1, std::string(100, '7'));
+    grid.SetCells(4, 1, "7777777");  // short: the texts it reports held are the load's alone
     grid.MoveCurrent(3, 4, false);
     const auto state = [](const vcl::StringGridStore& g) {
         std::string text = std::to_string(g.ColCount()) + " " + std::to_string(g.RowCount()) + " " +
