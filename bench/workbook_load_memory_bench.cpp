@@ -48,6 +48,8 @@ const Shape kShapes[] = {
      [] { return OdsRepeatedNumber(2001, 2001, "1e308"); }},
     {"ods_2001x2001_different_8_digit_numbers", "book.ods",
      [] { return OdsDifferentNumbers(2001, 2001, 10000000); }},
+    {"ods_127_different_1MiB_texts_and_1e308_in_2001x2001_cells", "book.ods",
+     [] { return OdsDistinctTextsAmongNumbers(127, "1e308"); }},
 };
 
 void BM_LoadShapePeakMemory(benchmark::State& state) {

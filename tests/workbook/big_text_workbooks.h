@@ -78,6 +78,23 @@ inline std::string OdsDistinctTexts(int count) {
     return Ods("<t:table-row>" + cells + "</t:table-row>");
 }
 
+// A first row of `count` different big texts, and one number in every other cell of a sheet of
+// 2001 × 2001: as much text as a load may bring, with a long number's text beside it.
+inline std::string OdsDistinctTextsAmongNumbers(int count, const std::string& number) {
+    std::string cells;
+    for (int i = 0; i < count; ++i) {
+        cells += "<t:table-cell office:value-type=\"string\"><text:p>" + kSpaces +
+                 std::to_string(1000 + i) + "</text:p></t:table-cell>";
+    }
+    const auto numbers = [&](int columns) {
+        return "<t:table-cell t:number-columns-repeated=\"" + std::to_string(columns) +
+               "\" office:value-type=\"float\" office:value=\"" + number + "\"/>";
+    };
+    return Ods("<t:table-row>" + cells + numbers(2001 - count) +
+               "</t:table-row><t:table-row t:number-rows-repeated=\"2000\">" + numbers(2001) +
+               "</t:table-row>");
+}
+
 inline std::string Xlsx(const std::string& row, const std::string& sharedStrings = "") {
     constexpr const char* kRels = "http://schemas.openxmlformats.org/package/2006/relationships";
     constexpr const char* kDoc =
