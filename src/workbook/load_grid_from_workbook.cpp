@@ -44,9 +44,9 @@ void RefuseOversizedRange(int Rows, int Cols, const std::string& FileName) {
 
 // The texts a load makes from values that are not strings. A number's text may be hundreds of
 // digits long (1e308 in plain decimal), and a sheet may hold it in millions of cells: a value
-// met again is given the text made for it before, so that equal values share one buffer. The
-// memory is one slot a value kind and bit pattern; a value that misses makes its text again,
-// which the budget then counts.
+// met again is given the text made for it before, so that equal values share one buffer. Each
+// slot of a fixed table keeps the last long text made for a number whose bits hash there; a
+// number that misses makes its text again, which the budget then counts.
 class MadeTexts {
   public:
     explicit MadeTexts(std::size_t textsBefore) : textsBefore_(textsBefore) {}
