@@ -202,6 +202,14 @@ TEST(LoadNumberTextTest, RunningOutOfMemoryLeavesTheTableAsItWas) {
         EXPECT_NE(probe.rest.find("«" + file.string() + "»"), std::string::npos) << probe.rest;
     }
     EXPECT_EQ(RunProbe(file, "1024").outcome, "loaded");
+
+    // A million different numbers of 8 digits: the table's texts, not the reply, take the most,
+    // and the load runs out of memory while it fills the table's copy.
+    WriteBytes(file, OdsDifferentNumbers(1000, 1000, 10000000));
+    const ProbeOutput filling = RunProbe(file, "48");
+    EXPECT_EQ(filling.outcome, "failed") << filling.rest;
+    EXPECT_NE(filling.rest.find("«" + file.string() + "»"), std::string::npos) << filling.rest;
+    EXPECT_EQ(RunProbe(file, "1024").outcome, "loaded");
 }
 
 // A load that runs out of memory anywhere ends in a message naming the file, not in an abort.

@@ -1,5 +1,5 @@
 // Loads one workbook into a table as the program does, through the reader process, and prints
-// how it went: "loaded <bytes the table's texts hold> <peak resident KiB>", or "failed <text>"
+// how it went: "loaded <heap bytes the load's texts hold> <peak resident KiB>", or "failed <text>"
 // when the load failed and left the table as it was, "changed <text>" when it failed and did not.
 // A process of its own, so that the memory it reports is the load's alone. A second argument
 // sets its address space to that many MiB (the reader gets its own limits as always), for a load
@@ -15,6 +15,7 @@
 #include "platform/automation/com.h"
 #include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
+#include "platform/vcl/shared_text.h"
 #include "platform/vcl/string_grid_store.h"
 #include "table/table_setup.h"
 #include "workbook/load_grid_from_workbook.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
         return text;
     };
     const std::string before = state(grid);
+    const std::size_t textsBefore = vcl::SharedText::BytesInUse();
     try {
         LoadGridFromWorkbook(grid, argv[1]);
     } catch (const std::exception& failure) {
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("loaded %zu %ld\n", grid.HeldTextBytes(), usage.ru_maxrss);
+    // Counted as the texts were made, not by walking the table: a walk would need memory of its
+    // own, which a probe run under a limit may not have.
+    std::printf("loaded %zu %ld\n", vcl::SharedText::BytesInUse() - textsBefore, usage.ru_maxrss);
     return 0;
 }
