@@ -1,9 +1,9 @@
 // Any bytes as the reader process's reply, taken the rest of the way as the program takes it:
 // decoded into a workbook, opened by the spreadsheet application and filled into a table by
 // LoadGridFromWorkbook. A load that fails leaves the table exactly as it was; one that succeeds
-// gives every value as its text, the sizes of the design, and keeps the made texts within the
-// load's budget. Run under a memory limit, a message that makes the program take more than the
-// budget allows shows up as a finding.
+// gives every value as its text, the sheet's columns and two rows more, and keeps the made texts
+// within the load's budget. Run under a memory limit, a message that makes the program take more
+// than the budget allows shows up as a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
