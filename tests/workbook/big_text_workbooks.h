@@ -21,7 +21,7 @@ inline std::string Repeated(std::string_view piece, int times) {
     return out;
 }
 
-// A cell's text of 16 × 65535 spaces, just under the 1 MiB a cell of this format may hold.
+// A cell's text of 16 × 65535 spaces, just under 1 MiB.
 inline const std::string kSpaces = Repeated("<text:s text:c=\"65535\"/>", 16);
 inline constexpr std::size_t kSpacesLength = 16 * 65535;
 

@@ -201,7 +201,10 @@ std::optional<std::string> IsoDateTimeText(std::string_view value) {
     return MomentText(days * kSecondsPerDay + RoundedSeconds(milliseconds));
 }
 
-std::optional<std::string> IsoDurationText(std::string_view value) {
+namespace {
+
+// An ISO duration in seconds, rounded as every format's times are.
+std::optional<long long> IsoDurationSeconds(std::string_view value) {
     const bool negative = value.substr(0, 1) == "-";
     if (negative) value.remove_prefix(1);
     if (value.substr(0, 1) != "P") return std::nullopt;
@@ -239,7 +242,21 @@ std::optional<std::string> IsoDurationText(std::string_view value) {
     }
     if (!any) return std::nullopt;
     const long long seconds = RoundedSeconds(milliseconds);
-    return ClockText(negative ? -seconds : seconds);
+    return negative ? -seconds : seconds;
+}
+
+}  // namespace
+
+std::optional<std::string> IsoDurationText(std::string_view value) {
+    const auto seconds = IsoDurationSeconds(value);
+    if (!seconds) return std::nullopt;
+    return ClockText(*seconds);
+}
+
+std::optional<std::string> IsoTimeOfDayText(std::string_view value) {
+    const auto seconds = IsoDurationSeconds(value);
+    if (!seconds) return std::nullopt;
+    return ClockText(*seconds < 0 ? *seconds : *seconds % kSecondsPerDay);
 }
 
 }  // namespace spreadsheet

@@ -32,5 +32,8 @@ std::optional<std::string> IsoDateTimeText(std::string_view value);
 // An ISO duration as OpenDocument stores times ("PT13H30M00S", "PT30H00M01S", "-PT1H") as a
 // duration; nothing when it is not one.
 std::optional<std::string> IsoDurationText(std::string_view value);
+// The same shown as a time of day ("PT30H00M01S" as "06:00:01"), as a time format without
+// elapsed hours shows it; a negative one stays a duration.
+std::optional<std::string> IsoTimeOfDayText(std::string_view value);
 
 }  // namespace spreadsheet

@@ -64,8 +64,8 @@ class ZipEntryReader final : public ByteSource {
         std::size_t got = inflating_ ? Inflate(into, capacity) : Copy(into, capacity);
         produced_ += got;
         if (produced_ > limit_) {
-            throw WorkbookReadError("часть " + PartName(name_) + " больше допустимых " +
-                                    std::to_string(limit_ >> 20) + " МиБ");
+            throw WorkbookReadError("файл слишком велик для чтения: часть " + PartName(name_) +
+                                    " больше допустимых " + std::to_string(limit_ >> 20) + " МиБ");
         }
         crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(into), got);
         if (got == 0) Finish();

@@ -36,4 +36,9 @@ std::string OversizedSheetText(long long row, long long column) {
            std::to_string(kMaxReadRows) + " × " + std::to_string(kMaxReadColumns) + " ячеек";
 }
 
+std::string OversizedCellTextText() {
+    return "текст ячейки слишком велик: в одной ячейке можно прочесть не более " +
+           std::to_string(kMaxCellTextBytes >> 20) + " МБ текста";
+}
+
 }  // namespace spreadsheet

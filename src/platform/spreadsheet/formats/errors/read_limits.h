@@ -1,6 +1,7 @@
 // How much a workbook file may bring in, whatever it declares about itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,7 +21,13 @@ constexpr std::uint64_t kMaxSheetPart = 512u << 20;
 // Shared texts a workbook may list.
 constexpr std::uint32_t kMaxSharedTexts = 1u << 24;
 
+// The most text one cell may bring, in every format: as much as all the texts of a sheet may be
+// together once read.
+constexpr std::size_t kMaxCellTextBytes = std::size_t{128} << 20;
+
 // The refusal of a value outside the sheet that is read, as WorkbookReadError's text.
 std::string OversizedSheetText(long long row, long long column);
+// The refusal of a cell's text longer than kMaxCellTextBytes.
+std::string OversizedCellTextText();
 
 }  // namespace spreadsheet

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/spreadsheet/formats/cells/cell_text.h"
+#include "platform/spreadsheet/formats/cells/number_text.h"
 #include "platform/spreadsheet/formats/container/zip_archive.h"
 #include "platform/spreadsheet/formats/errors/read_limits.h"
 #include "platform/spreadsheet/formats/xml/xml_scanner.h"
@@ -20,7 +22,7 @@ namespace {
 using Token = XmlScanner::Token;
 
 constexpr std::string_view kContent = "content.xml";
-constexpr std::size_t kMaxCellText = 1u << 20;
+constexpr std::string_view kStyles = "styles.xml";
 constexpr std::uint64_t kMaxSpaces = 1u << 16;  // text:s c="..."
 // Past any sheet: where counting repeated rows and columns stops.
 constexpr std::uint64_t kFarAway = 1ull << 40;
@@ -28,6 +30,8 @@ constexpr std::uint64_t kFarAway = 1ull << 40;
 constexpr std::string_view kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 constexpr std::string_view kTableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
 constexpr std::string_view kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+constexpr std::string_view kStyleNs = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
+constexpr std::string_view kNumberNs = "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0";
 constexpr std::string_view kCalcExtNs =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
 
@@ -63,11 +67,56 @@ struct RowCell {
     CellContent content;
 };
 
+// Which cell styles show a time as a time of day: their data style is a time style whose hours
+// wrap at a day (number:truncate-on-overflow not "false"). A time value with another style, or
+// none, is a duration.
+class TimeStyles {
+  public:
+    // Takes note of the element just started when it is a time style or a cell style.
+    void Note(XmlScanner& scanner) {
+        if (scanner.Is(kNumberNs, "time-style")) {
+            const auto* name = scanner.Find(kStyleNs, "name");
+            const auto* truncate = scanner.Find(kNumberNs, "truncate-on-overflow");
+            if (name == nullptr || timeOfDay_.size() >= kMaxStyles) return;
+            const bool wraps =
+                truncate == nullptr || TrimXmlSpace(scanner.Value(*truncate)) != "false";
+            timeOfDay_[std::string(scanner.Value(*name))] = wraps;
+        } else if (scanner.Is(kStyleNs, "style")) {
+            const auto* name = scanner.Find(kStyleNs, "name");
+            const auto* data = scanner.Find(kStyleNs, "data-style-name");
+            if (name == nullptr || data == nullptr || dataStyleOf_.size() >= kMaxStyles) return;
+            std::string dataStyle(scanner.Value(*data));
+            dataStyleOf_[std::string(scanner.Value(*name))] = std::move(dataStyle);
+        }
+    }
+
+    [[nodiscard]] bool ShowsTimeOfDay(std::string_view cellStyle) const {
+        if (cellStyle.empty()) return false;
+        const auto data = dataStyleOf_.find(std::string(cellStyle));
+        if (data == dataStyleOf_.end()) return false;
+        const auto found = timeOfDay_.find(data->second);
+        return found != timeOfDay_.end() && found->second;
+    }
+
+  private:
+    static constexpr std::size_t kMaxStyles = 1u << 16;
+    std::unordered_map<std::string, bool> timeOfDay_;
+    std::unordered_map<std::string, std::string> dataStyleOf_;
+};
+
+// The cell style each column gives the cells that name none, by runs of columns.
+struct ColumnStyle {
+    std::uint64_t first;  // from 1
+    std::uint64_t end;    // the column after the run
+    std::string style;
+};
+
 // Reads the tables of content.xml: the one wanted into a sheet, the names of all.
 class ContentReader {
   public:
-    ContentReader(XmlScanner& scanner, std::optional<std::size_t> wanted, Sheet* sheet)
-        : scanner_(scanner), wanted_(wanted), sheet_(sheet) {}
+    ContentReader(XmlScanner& scanner, std::optional<std::size_t> wanted, Sheet* sheet,
+                  TimeStyles& styles)
+        : scanner_(scanner), wanted_(wanted), sheet_(sheet), styles_(styles) {}
 
     // The names of the tables, up to the wanted one when `onlyUpTo` is set.
     std::vector<std::string> Read(bool onlyUpTo) {
@@ -75,12 +124,18 @@ class ContentReader {
         int tableDepth = 0;  // depth of the table element being read, 0 outside
         for (Token token; (token = scanner_.Next()) != Token::End;) {
             if (tableDepth == 0) {
-                if (token != Token::StartElement || !scanner_.Is(kTableNs, "table")) continue;
+                if (token != Token::StartElement) continue;
+                if (!scanner_.Is(kTableNs, "table")) {
+                    styles_.Note(scanner_);
+                    continue;
+                }
                 const auto* name = scanner_.Find(kTableNs, "name");
                 tables.emplace_back(name != nullptr ? scanner_.Value(*name) : "");
                 if (wanted_ && tables.size() - 1 == *wanted_) {
                     tableDepth = scanner_.Depth();
                     row_ = 0;
+                    columns_.clear();
+                    nextColumn_ = 1;
                 } else {
                     SkipElement();
                 }
@@ -94,6 +149,8 @@ class ContentReader {
             if (token != Token::StartElement) continue;
             if (scanner_.Is(kTableNs, "table-row")) {
                 ReadRow();
+            } else if (scanner_.Is(kTableNs, "table-column")) {
+                NoteColumn();
             } else if (scanner_.Is(kTableNs, "table")) {
                 SkipElement();  // a table inside a table's shapes
             }
@@ -110,6 +167,25 @@ class ContentReader {
         }
     }
 
+    void NoteColumn() {
+        const std::uint64_t repeat = RepeatOf(scanner_, "number-columns-repeated");
+        const auto* style = scanner_.Find(kTableNs, "default-cell-style-name");
+        const std::uint64_t end = std::min(nextColumn_ + repeat, kFarAway);
+        if (style != nullptr && nextColumn_ <= static_cast<std::uint64_t>(kMaxReadColumns)) {
+            columns_.push_back({nextColumn_, end, std::string(scanner_.Value(*style))});
+        }
+        nextColumn_ = end;
+    }
+
+    // The cell style of a column, for its cells that name none.
+    [[nodiscard]] std::string_view ColumnStyleOf(std::uint64_t column) const {
+        const auto after =
+            std::upper_bound(columns_.begin(), columns_.end(), column,
+                             [](std::uint64_t c, const ColumnStyle& run) { return c < run.first; });
+        if (after == columns_.begin() || std::prev(after)->end <= column) return {};
+        return std::prev(after)->style;
+    }
+
     void ReadRow() {
         const std::uint64_t repeat = RepeatOf(scanner_, "number-rows-repeated");
         const int depth = scanner_.Depth();
@@ -123,7 +199,7 @@ class ContentReader {
                 continue;
             }
             const std::uint64_t columns = RepeatOf(scanner_, "number-columns-repeated");
-            const CellContent content = ReadCell();
+            const CellContent content = ReadCell(ColumnStyleOf(column));
             if (content.kind != CellKind::Empty) {
                 if (column + columns - 1 > static_cast<std::uint64_t>(kMaxReadColumns) ||
                     row_ + 1 > static_cast<std::uint64_t>(kMaxReadRows)) {
@@ -168,11 +244,13 @@ class ContentReader {
     }
 
     // The value of the cell just started, its element read to its end.
-    CellContent ReadCell() {
+    CellContent ReadCell(std::string_view columnStyle) {
         CellContent content;
         std::string_view type;
+        bool timeOfDay = styles_.ShowsTimeOfDay(columnStyle);
         std::string_view calcType;
         std::optional<std::string> kept;  // a text the attributes give
+        std::optional<std::string> timeValue;
         double number = 0;
         bool numberGiven = false;
         bool boolean = false;
@@ -181,39 +259,48 @@ class ContentReader {
             if (ns == kCalcExtNs && LocalOf(attribute.name) == "value-type") {
                 calcType = attribute.raw;
             }
+            if (ns == kTableNs && LocalOf(attribute.name) == "style-name") {
+                timeOfDay = styles_.ShowsTimeOfDay(scanner_.Value(attribute));
+            }
             if (ns != kOfficeNs) continue;
             const std::string_view name = LocalOf(attribute.name);
             if (name == "value-type") {
                 type = attribute.raw;
             } else if (name == "value") {
                 const std::string_view value = scanner_.Value(attribute);
-                const auto parsed =
-                    std::from_chars(value.data(), value.data() + value.size(), number);
-                numberGiven = parsed.ec == std::errc() &&
-                              parsed.ptr == value.data() + value.size() && std::isfinite(number);
-                if (!numberGiven) {
-                    scanner_.Fail("в ячейке не число: «" + QuoteFileText(value) + "»");
-                }
+                const std::optional<double> parsed = ParseXsdDouble(value);
+                if (!parsed) scanner_.Fail("в ячейке не число: «" + QuoteFileText(value) + "»");
+                number = *parsed;
+                numberGiven = true;
             } else if (name == "string-value") {
                 kept = std::string(scanner_.Value(attribute));
             } else if (name == "boolean-value") {
-                const std::string_view value = scanner_.Value(attribute);
-                boolean = value == "true" || value == "1";
+                boolean = ParseXsdBoolean(scanner_.Value(attribute)).value_or(false);
             } else if (name == "date-value") {
                 const std::string_view value = scanner_.Value(attribute);
                 kept = IsoDateTimeText(value).value_or(std::string(value.substr(0, 40)));
             } else if (name == "time-value") {
-                // A time is a duration in this format, whatever the cell's style shows of it.
-                const std::string_view value = scanner_.Value(attribute);
-                kept = IsoDurationText(value).value_or(std::string(value.substr(0, 60)));
+                // A time is a duration in this format; the cell's style may show it as a time
+                // of day (the style may come after the value).
+                timeValue = std::string(scanner_.Value(attribute).substr(0, 64));
             }
+        }
+        if (timeValue) {
+            kept = (timeOfDay ? IsoTimeOfDayText(*timeValue) : IsoDurationText(*timeValue))
+                       .value_or(*timeValue);
         }
         const std::string& text = ReadParagraphs();
         const bool error = calcType == "error";
         if (!error && (type == "float" || type == "percentage" || type == "currency")) {
             if (!numberGiven) scanner_.Fail("у числовой ячейки нет значения");
-            content.kind = CellKind::Number;
-            content.number = number;
+            if (std::isfinite(number)) {
+                content.kind = CellKind::Number;
+                content.number = number;
+            } else {
+                // INF, NaN, 1e400: as a spreadsheet shows a number it cannot hold.
+                content.kind = CellKind::Text;
+                content.text = sheet_->Strings().Add(kImpossibleNumberText);
+            }
         } else if (!error && type == "boolean") {
             content.kind = CellKind::Boolean;
             content.boolean = boolean;
@@ -272,9 +359,10 @@ class ContentReader {
                 continue;
             }
             // Spans, links and fields carry the paragraph's text; a note or a shape anchored in
-            // it carries its own.
+            // it carries its own, and ruby its reading aid above the base text.
             const std::string_view name = scanner_.LocalName();
-            if (scanner_.NamespaceOf(scanner_.Name(), false) != kTextNs || name == "note") {
+            if (scanner_.NamespaceOf(scanner_.Name(), false) != kTextNs || name == "note" ||
+                name == "ruby-text") {
                 skipDepth = scanner_.Depth();
             } else if (name == "s") {
                 std::uint64_t count = 1;
@@ -298,14 +386,15 @@ class ContentReader {
     }
 
     void CheckLength() const {
-        if (text_.size() > kMaxCellText) {
-            scanner_.Fail("текст ячейки длиннее " + std::to_string(kMaxCellText >> 20) + " МиБ");
-        }
+        if (text_.size() > kMaxCellTextBytes) throw WorkbookReadError(OversizedCellTextText());
     }
 
     XmlScanner& scanner_;
     std::optional<std::size_t> wanted_;
     Sheet* sheet_;
+    TimeStyles& styles_;
+    std::vector<ColumnStyle> columns_;  // ascending by first column
+    std::uint64_t nextColumn_ = 1;
     std::uint64_t row_ = 0;  // rows read so far
     std::vector<RowCell> cells_;
     std::string text_;
@@ -317,8 +406,21 @@ std::vector<std::string> ReadContent(const ZipArchive& archive, std::optional<st
                                      Sheet* sheet, bool onlyUpTo) {
     const auto source = archive.Open(std::string(kContent), kMaxSheetPart);
     if (!source) throw WorkbookReadError("в файле нет содержимого книги (content.xml)");
+    // The named cell styles and their data styles (the automatic ones come in content.xml). They
+    // only say how times show: a styles part that cannot be read costs the table nothing.
+    TimeStyles styles;
+    try {
+        if (const auto styleSource = archive.Open(std::string(kStyles), kMaxSmallPart)) {
+            XmlScanner scanner(*styleSource, std::string(kStyles));
+            for (Token token; (token = scanner.Next()) != Token::End;) {
+                if (token == Token::StartElement) styles.Note(scanner);
+            }
+        }
+    } catch (const WorkbookReadError&) {
+        styles = TimeStyles();
+    }
     XmlScanner scanner(*source, std::string(kContent));
-    ContentReader reader(scanner, wanted, sheet);
+    ContentReader reader(scanner, wanted, sheet, styles);
     auto tables = reader.Read(onlyUpTo);
     if (!onlyUpTo) {
         char rest[4096];

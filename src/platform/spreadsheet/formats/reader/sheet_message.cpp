@@ -231,24 +231,29 @@ std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet) {
     const auto cellCount =
         static_cast<std::size_t>(last.row) * static_cast<std::size_t>(last.column);
 
-    // The texts first, each once, in the order the cells use them.
-    std::unordered_map<std::string_view, std::uint32_t> pool;
+    // The texts first, each once, in the order the cells use them. A cell is matched to its text
+    // by the sheet's index of it: a long text that millions of cells show is hashed and compared
+    // once, when its index first comes up, not once per cell.
+    constexpr std::uint32_t kNotYet = UINT32_MAX;
+    std::vector<std::uint32_t> messageIndex(sheet.Strings().Size(), kNotYet);
+    std::unordered_map<std::string_view, std::uint32_t> pool;  // equal texts under two indices
     std::vector<std::string_view> texts;
     std::deque<std::string> repaired;  // texts that were not UTF-8, made so
     std::size_t textBytes = 0;
     for (int row = 1; row <= last.row; ++row) {
-        for (int column = 1; column <= last.column; ++column) {
-            const CellValue value = sheet.Get(row, column);
-            if (value.kind != CellKind::Text) continue;
-            if (pool.try_emplace(value.text, static_cast<std::uint32_t>(texts.size())).second) {
-                if (IsUtf8(value.text)) {
-                    texts.push_back(value.text);
-                } else {
-                    texts.push_back(repaired.emplace_back(ValidUtf8(value.text)));
-                }
-                textBytes += texts.back().size();
+        sheet.ForEachCellInRow(row, [&](int, const CellValue& value) {
+            if (value.kind != CellKind::Text || messageIndex[value.textIndex] != kNotYet) return;
+            const auto [found, added] =
+                pool.try_emplace(value.text.View(), static_cast<std::uint32_t>(texts.size()));
+            messageIndex[value.textIndex] = found->second;
+            if (!added) return;
+            if (IsUtf8(value.text)) {
+                texts.push_back(value.text.View());
+            } else {
+                texts.push_back(repaired.emplace_back(ValidUtf8(value.text)));
             }
-        }
+            textBytes += texts.back().size();
+        });
     }
     if (textBytes > kMaxMessageTextBytes) throw SheetTextLimitError();
 
@@ -286,7 +291,7 @@ std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet) {
                     break;
                 case CellKind::Text:
                     out.U8(static_cast<std::uint8_t>(CellTag::Text));
-                    out.U32(pool.at(value.text));
+                    out.U32(messageIndex[value.textIndex]);
                     break;
                 case CellKind::Boolean:
                     out.U8(

@@ -16,6 +16,7 @@
 #include "platform/spreadsheet/formats/cells/cell_text.h"
 #include "platform/spreadsheet/formats/container/compound_file.h"
 #include "platform/spreadsheet/formats/container/zip_archive.h"
+#include "platform/spreadsheet/formats/errors/read_limits.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/formats/ods/ods_reader.h"
 #include "platform/spreadsheet/formats/xls/xls_reader.h"
@@ -36,19 +37,37 @@ constexpr std::string_view kOdsMimeType = "application/vnd.oasis.opendocument.sp
 
 struct ZipContent {
     bool hasWorkbookPart = false;
+    bool binaryWorkbookPart = false;  // the binary form of the format (.xlsb)
     bool odsMimeType = false;
 };
+
+// A package without its mimetype entry is still a spreadsheet when its manifest says so (the
+// type of the package as a whole, "/", comes with the spreadsheet's media type).
+bool ManifestSaysSpreadsheet(const ZipArchive& archive) {
+    if (!archive.Contains("content.xml")) return false;
+    const auto manifest = archive.ReadAll("META-INF/manifest.xml", kMaxSmallPart);
+    if (!manifest) return false;
+    const std::string quoted = "\"" + std::string(kOdsMimeType);
+    return manifest->find(quoted + "\"") != std::string::npos ||
+           manifest->find(quoted + "-template\"") != std::string::npos;
+}
 
 ZipContent LookIntoZip(const std::filesystem::path& file) {
     ZipContent content;
     try {
         const ZipArchive archive(file);
         content.hasWorkbookPart = archive.Contains("xl/workbook.xml");
-        content.odsMimeType = archive.ReadAll("mimetype", 256) == kOdsMimeType;
+        const auto mimeType = archive.ReadAll("mimetype", 256);
+        content.odsMimeType = mimeType
+                                  ? *mimeType == kOdsMimeType
+                                  : !content.hasWorkbookPart && ManifestSaysSpreadsheet(archive);
         // Where the package's relationships put it, when not at the usual place.
-        content.hasWorkbookPart =
-            content.hasWorkbookPart || (!content.odsMimeType && archive.Contains("_rels/.rels") &&
-                                        archive.Contains(WorkbookPartName(archive)));
+        if (!content.hasWorkbookPart && !content.odsMimeType && archive.Contains("_rels/.rels")) {
+            const std::string part = WorkbookPartName(archive);
+            content.hasWorkbookPart = archive.Contains(part);
+            content.binaryWorkbookPart = content.hasWorkbookPart && part.size() > 4 &&
+                                         part.substr(part.size() - 4) == ".bin";
+        }
     } catch (const WorkbookReadError&) {
         // A damaged archive is simply of no known format.
     }
@@ -159,6 +178,7 @@ WorkbookFormat Detect(const OpenedFile& opened, const std::filesystem::path& fil
     if (head.size() >= kZipMagic.size() &&
         std::equal(kZipMagic.begin(), kZipMagic.end(), head.begin())) {
         const ZipContent content = LookIntoZip(file);
+        if (content.binaryWorkbookPart) return WorkbookFormat::BinaryOfficeOpenXml;
         if (content.hasWorkbookPart) return WorkbookFormat::OfficeOpenXml;
         if (content.odsMimeType) return WorkbookFormat::OpenDocument;
     }
@@ -194,6 +214,10 @@ std::shared_ptr<Workbook> ReadWorkbookFile(const std::filesystem::path& file) {
             case WorkbookFormat::BinaryXls:
                 book = ReadCompoundFile(opened, file);
                 break;
+            case WorkbookFormat::BinaryOfficeOpenXml:
+                throw ReadFailure(
+                    "это двоичная книга (.xlsb), а этот формат программа не читает; сохраните "
+                    "книгу в формате .xlsx, .ods или .xls");
             case WorkbookFormat::Unknown:
                 throw ReadFailure(
                     "это не книга электронной таблицы или её формат не поддерживается");

@@ -9,7 +9,8 @@
 
 namespace spreadsheet {
 
-enum class WorkbookFormat { OfficeOpenXml, OpenDocument, BinaryXls, Unknown };
+// BinaryOfficeOpenXml (.xlsb) is known by its package but not read.
+enum class WorkbookFormat { OfficeOpenXml, OpenDocument, BinaryXls, BinaryOfficeOpenXml, Unknown };
 
 // The format as the file's content shows it, whatever its name says. Throws
 // WorkbookFileError when the file cannot be read at all.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/spreadsheet/formats/encoding/charset_converters.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/formats/reader/sheet_message.h"
 
@@ -53,6 +54,7 @@ int RunWorkbookReader(int argc, char** argv, const WorkbookReadFunction& read) {
         return kReaderExitUsage;
     }
     std::set_terminate(OnTerminate);
+    PreloadCharsetConverters();  // from here on, decoding a text opens no file
     // Ends with the program that started it rather than read on for nobody.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The program sets this process's limits and then closes our input: nothing is read before.

@@ -1,7 +1,5 @@
 #include "platform/spreadsheet/formats/xls/xls_reader.h"
 
-#include <iconv.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,7 +10,9 @@
 #include <vector>
 
 #include "platform/spreadsheet/formats/cells/cell_text.h"
+#include "platform/spreadsheet/formats/cells/number_text.h"
 #include "platform/spreadsheet/formats/encoding/byte_order.h"
+#include "platform/spreadsheet/formats/encoding/charset_converters.h"
 #include "platform/spreadsheet/formats/encoding/utf8.h"
 
 namespace spreadsheet {
@@ -103,57 +103,30 @@ std::string Utf8FromUtf16(const std::u16string& units) {
     return out;
 }
 
-// Texts of the older version are bytes in the workbook's code page.
+// Texts of the older version are bytes in the workbook's code page; a workbook that names none,
+// or one not on the list, is taken to be in windows-1252, as the spreadsheet programs of its time
+// wrote it.
 class CodePageText {
   public:
-    CodePageText() = default;
-    ~CodePageText() { Close(); }
-    CodePageText(const CodePageText&) = delete;
-    CodePageText& operator=(const CodePageText&) = delete;
+    CodePageText() : charset_(CharsetOfCodePage(kDefaultCodePage)) {}
 
     void Use(std::uint16_t codePage) {
-        Close();
-        std::string name;
-        if (codePage == 367) {
-            return;  // plain ASCII
-        } else if (codePage == 32769) {
-            name = "CP1252";
-        } else if (codePage == 10000 || codePage == 32768) {
-            name = "MACINTOSH";
-        } else if (codePage != 1200) {
-            name = "CP" + std::to_string(codePage);
-        }
-        if (name.empty()) return;
-        converter_ = iconv_open("UTF-8", name.c_str());
+        const Charset* charset = CharsetOfCodePage(codePage);
+        charset_ = charset != nullptr ? charset : CharsetOfCodePage(kDefaultCodePage);
     }
 
     [[nodiscard]] std::string Text(Bytes bytes) const {
-        std::string out;
-        bool ascii = true;
-        for (const unsigned char b : bytes) ascii = ascii && b < 0x80;
-        if (!ascii && converter_ != reinterpret_cast<iconv_t>(-1)) {
-            iconv(converter_, nullptr, nullptr, nullptr, nullptr);
-            std::string buffer(bytes.size() * 4 + 4, '\0');
-            auto* in = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
-            std::size_t inLeft = bytes.size();
-            char* outPointer = buffer.data();
-            std::size_t outLeft = buffer.size();
-            if (iconv(converter_, &in, &inLeft, &outPointer, &outLeft) != static_cast<size_t>(-1)) {
-                buffer.resize(buffer.size() - outLeft);
-                return buffer;
-            }
-        }
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (charset_ != nullptr) return DecodeCharset(*charset_, text);
         // Without a converter each byte stands for the character of the same number.
+        std::string out;
         for (const unsigned char b : bytes) AppendUtf8(out, b);
         return out;
     }
 
   private:
-    void Close() {
-        if (converter_ != reinterpret_cast<iconv_t>(-1)) iconv_close(converter_);
-        converter_ = reinterpret_cast<iconv_t>(-1);
-    }
-    iconv_t converter_ = reinterpret_cast<iconv_t>(-1);
+    static constexpr std::uint16_t kDefaultCodePage = 1252;
+    const Charset* charset_;
 };
 
 struct Record {
@@ -394,7 +367,7 @@ class XlsReader {
 
     void PutNumber(Sheet& sheet, int row, int column, std::uint16_t xf, double value) const {
         if (!std::isfinite(value)) {
-            sheet.SetText(row, column, "#NUM!");
+            sheet.SetText(row, column, kImpossibleNumberText);
             return;
         }
         if (const auto shown = SerialDateTimeText(value, KindOfXf(xf), date1904_)) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/spreadsheet/formats/cells/cell_text.h"
+#include "platform/spreadsheet/formats/cells/number_text.h"
 #include "platform/spreadsheet/formats/container/zip_archive.h"
 #include "platform/spreadsheet/formats/errors/read_limits.h"
 #include "platform/spreadsheet/formats/xlsx/ooxml_text_escape.h"
@@ -145,8 +146,7 @@ WorkbookPart ReadWorkbookPart(XmlScanner& scanner) {
             book.sheets.push_back(std::move(entry));
         } else if (name == "workbookPr") {
             if (const auto* date1904 = scanner.Find("date1904")) {
-                const std::string_view value = scanner.Value(*date1904);
-                book.date1904 = value == "1" || value == "true";
+                book.date1904 = ParseXsdBoolean(scanner.Value(*date1904)).value_or(false);
             }
         }
     }
@@ -200,7 +200,13 @@ class SharedTexts {
         std::size_t textFrom = 0;  // where the text of the current run starts in the pool
         for (Token token; (token = scanner.Next()) != Token::End;) {
             if (token == Token::Text) {
-                if (inText && phonetic == 0) pool_.append(scanner.Text());
+                if (inText && phonetic == 0) {
+                    pool_.append(scanner.Text());
+                    const std::size_t from = ends_.empty() ? 0 : ends_.back();
+                    if (pool_.size() - from > kMaxCellTextBytes) {
+                        throw WorkbookReadError(OversizedCellTextText());
+                    }
+                }
                 continue;
             }
             const std::string_view name = scanner.LocalName();
@@ -221,6 +227,9 @@ class SharedTexts {
         }
         inTable_.assign(ends_.size(), kNotYet);
     }
+
+    // How many texts the file lists.
+    [[nodiscard]] std::size_t Count() const { return ends_.size(); }
 
     // The index in the workbook's table of the file's text number `index`.
     std::uint32_t IndexIn(StringTable& table, std::uint32_t index) {
@@ -266,77 +275,15 @@ bool ParseCellReference(std::string_view reference, int& row, int& column) {
     return true;
 }
 
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// A decimal number too small for a double: its first significant digit lies so far behind the
-// point that the exponent takes it below the smallest denormal.
-bool Underflows(std::string_view text) {
-    std::size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
-    long long magnitude = 0;  // the power of ten of the first significant digit
-    bool significant = false;
-    long long integerDigits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        significant = significant || text[i] != '0';
-        if (significant) ++integerDigits;
-    }
-    if (significant) {
-        magnitude = integerDigits - 1;
-    } else if (i < text.size() && text[i] == '.') {
-        for (++i; i < text.size() && text[i] == '0'; ++i) --magnitude;
-        --magnitude;
-    }
-    const auto e = text.find_first_of("eE");
-    if (e == std::string_view::npos) return false;
-    long long exponent = 0;
-    std::size_t d = e + 1;
-    const bool negative = d < text.size() && text[d] == '-';
-    if (d < text.size() && (text[d] == '-' || text[d] == '+')) ++d;
-    for (; d < text.size() && text[d] >= '0' && text[d] <= '9'; ++d) {
-        exponent = std::min(exponent * 10 + (text[d] - '0'), 1'000'000'000LL);
-    }
-    return magnitude + (negative ? -exponent : exponent) < 0;
-}
-
-// A number as the file writes it, an xsd:double: white space around it, a leading "+", and a
-// value too small for a double (zero, then) are allowed. Short plain integers, the usual case,
-// directly.
-bool ParseNumber(std::string_view text, double& number) {
-    while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsXmlSpace(text.back())) text.remove_suffix(1);
-    if (!text.empty() && text[0] == '+' && (text.size() == 1 || text[1] != '-')) {
-        text.remove_prefix(1);
-    }
-    if (!text.empty() && text.size() <= 15) {
-        std::int64_t value = 0;
-        std::size_t i = text[0] == '-' ? 1 : 0;
-        bool digits = i < text.size();
-        for (; i < text.size() && digits; ++i) {
-            const char c = text[i];
-            digits = c >= '0' && c <= '9';
-            value = value * 10 + (c - '0');
-        }
-        if (digits) {
-            number = static_cast<double>(text[0] == '-' ? -value : value);
-            return true;
-        }
-    }
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (parsed.ptr != text.data() + text.size()) return false;
-    if (parsed.ec == std::errc::result_out_of_range && Underflows(text)) {
-        number = 0;
-        return true;
-    }
-    return parsed.ec == std::errc() && std::isfinite(number);
-}
-
-enum class CellType : std::uint8_t { Number, SharedText, InlineText, Boolean, Text };
+enum class CellType : std::uint8_t { Number, SharedText, InlineText, Boolean, Date, Text };
 
 CellType TypeOf(std::string_view type) {
     if (type.empty() || type == "n") return CellType::Number;
     if (type == "s") return CellType::SharedText;
     if (type == "inlineStr") return CellType::InlineText;
     if (type == "b") return CellType::Boolean;
-    // formula texts "str", error values such as "#N/A" ("e"), dates written as text ("d")
+    if (type == "d") return CellType::Date;  // an ISO 8601 date and time
+    // formula texts "str", error values such as "#N/A" ("e")
     return CellType::Text;
 }
 
@@ -349,10 +296,11 @@ class WorksheetReader {
     void Read(XmlScanner& scanner) {
         for (Token token; (token = scanner.Next()) != Token::End;) {
             if (token == Token::Text) {
-                if (in_ == In::Value) {
+                if (in_ == In::Value || (in_ == In::InlineText && phonetic_ == 0)) {
                     value_.append(scanner.Text());
-                } else if (in_ == In::InlineText && phonetic_ == 0) {
-                    value_.append(scanner.Text());
+                    if (value_.size() > kMaxCellTextBytes) {
+                        throw WorkbookReadError(OversizedCellTextText());
+                    }
                 }
                 continue;
             }
@@ -473,36 +421,53 @@ class WorksheetReader {
         }
         switch (type_) {
             case CellType::SharedText: {
+                const std::string_view digits = TrimXmlSpace(value_);
                 std::uint32_t index = 0;
                 const auto parsed =
-                    std::from_chars(value_.data(), value_.data() + value_.size(), index);
-                if (parsed.ec != std::errc() || parsed.ptr != value_.data() + value_.size()) {
-                    throw WorkbookReadError("ячейка ссылается на текст, которого нет в книге");
+                    std::from_chars(digits.data(), digits.data() + digits.size(), index);
+                if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size() ||
+                    index >= texts_.Count()) {
+                    throw WorkbookReadError("ячейка " + CellName(row_, column_) +
+                                            " ссылается на текст, которого нет в книге");
                 }
                 sheet_.SetTextIndex(row_, column_, texts_.IndexIn(sheet_.Strings(), index));
                 break;
             }
             case CellType::Boolean:
-                sheet_.SetBoolean(row_, column_, value_ == "1" || value_ == "true");
+                sheet_.SetBoolean(row_, column_, ParseXsdBoolean(value_).value_or(false));
                 break;
             case CellType::InlineText:
                 sheet_.SetText(row_, column_, value_);
+                break;
+            case CellType::Date:
+                // Shown as the other formats show a date and time.
+                if (const auto shown = IsoDateTimeText(TrimXmlSpace(value_))) {
+                    sheet_.SetText(row_, column_, *shown);
+                } else {
+                    sheet_.SetText(row_, column_, value_);
+                }
                 break;
             case CellType::Text:
                 DecodeOoxmlEscapes(value_, 0);
                 sheet_.SetText(row_, column_, value_);
                 break;
             case CellType::Number: {
-                double number = 0;
-                if (!ParseNumber(value_, number)) {
-                    throw WorkbookReadError("в ячейке не число: «" + QuoteFileText(value_) + "»");
+                const std::optional<double> number = ParseXsdDouble(value_);
+                if (!number) {
+                    throw WorkbookReadError("в ячейке " + CellName(row_, column_) + " не число: «" +
+                                            QuoteFileText(value_) + "»");
+                }
+                if (!std::isfinite(*number)) {
+                    // INF, NaN, 1e400: as a spreadsheet shows a number it cannot hold.
+                    sheet_.SetText(row_, column_, kImpossibleNumberText);
+                    break;
                 }
                 const NumberKind kind =
                     style_ < styles_.size() ? styles_[style_] : NumberKind::Number;
-                if (const auto shown = SerialDateTimeText(number, kind, date1904_)) {
+                if (const auto shown = SerialDateTimeText(*number, kind, date1904_)) {
                     sheet_.SetText(row_, column_, *shown);
                 } else {
-                    sheet_.SetNumber(row_, column_, number);
+                    sheet_.SetNumber(row_, column_, *number);
                 }
                 break;
             }

@@ -313,7 +313,9 @@ void WriteSheet(const Sheet& sheet, XmlOut& xml, SharedStrings& strings) {
                     if (value.text.size() > kMaxCellText &&
                         Utf16Length(value.text) > kMaxCellText) {
                         throw UnsavableContent("в ячейке " + CellName(row, column) +
-                                               " текст длиннее 32767 знаков");
+                                               " текст длиннее 32767 знаков UTF-16 (эмодзи и "
+                                               "другие знаки вне основной плоскости Юникода "
+                                               "считаются за два)");
                     }
                     kind = "\" t=\"s\"><v>";
                     text = NumberText(strings.IndexOf(sheet.Strings(), value.textIndex), number);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/spreadsheet/formats/encoding/charset_converters.h"
 #include "platform/spreadsheet/formats/encoding/utf8.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
 
@@ -111,6 +112,101 @@ class Utf16Source final : public ByteSource {
     std::uint32_t held_ = kNone;  // a unit that came after a high surrogate instead of its pair
 };
 
+// A part in a character set of one or more bytes a character as UTF-8, a piece at a time.
+class CharsetSource final : public ByteSource {
+  public:
+    CharsetSource(ByteSource& raw, const Charset& charset, std::string_view first)
+        : raw_(raw), decoder_(charset), input_(first) {}
+
+    std::size_t Read(char* into, std::size_t capacity) override {
+        std::size_t produced = 0;
+        while (produced < capacity) {
+            if (outAt_ == out_.size()) {
+                out_.clear();
+                outAt_ = 0;
+                if (!Refill()) break;
+            }
+            const std::size_t take = std::min(capacity - produced, out_.size() - outAt_);
+            std::memcpy(into + produced, out_.data() + outAt_, take);
+            produced += take;
+            outAt_ += take;
+        }
+        return produced;
+    }
+
+  private:
+    // False once the part has no more characters.
+    bool Refill() {
+        while (out_.empty()) {
+            if (!rawDone_) {
+                std::array<char, 64 * 1024> piece{};
+                const std::size_t got = raw_.Read(piece.data(), piece.size());
+                if (got == 0) {
+                    rawDone_ = true;
+                } else {
+                    input_.append(piece.data(), got);
+                }
+            }
+            if (input_.empty() && rawDone_) return false;
+            input_.erase(0, decoder_.Decode(input_, out_, rawDone_));
+        }
+        return true;
+    }
+
+    ByteSource& raw_;
+    CharsetDecoder decoder_;
+    std::string input_;  // bytes not yet decoded: the start of a character cut off
+    std::string out_;
+    std::size_t outAt_ = 0;
+    bool rawDone_ = false;
+};
+
+// The declaration's encoding name, read as the bytes stand, or empty when there is none.
+std::string_view DeclaredEncoding(std::string_view head) {
+    if (head.substr(0, 5) != "<?xml" || head.size() < 6 || !IsSpace(head[5])) return {};
+    const auto end = head.find("?>");
+    if (end == std::string_view::npos) return {};
+    const std::string_view declaration = head.substr(0, end);
+    const auto at = declaration.find("encoding");
+    if (at == std::string_view::npos) return {};
+    std::size_t p = at + 8;
+    while (p < declaration.size() && IsSpace(declaration[p])) ++p;
+    if (p == declaration.size() || declaration[p] != '=') return {};
+    ++p;
+    while (p < declaration.size() && IsSpace(declaration[p])) ++p;
+    if (p == declaration.size() || (declaration[p] != '"' && declaration[p] != '\'')) return {};
+    const auto close = declaration.find(declaration[p], p + 1);
+    if (close == std::string_view::npos) return {};
+    return declaration.substr(p + 1, close - p - 1);
+}
+
+// Text as XML reads it: each line end (CR LF, or a CR alone) one LF; in an attribute's value
+// every line end, LF and tab a space.
+void AppendNormalised(std::string& out, std::string_view raw, bool attribute) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c != '\r' && !(attribute && (c == '\n' || c == '\t'))) continue;
+        out.append(raw.substr(from, i - from));
+        out += attribute ? ' ' : '\n';
+        if (c == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+        from = i + 1;
+    }
+    out.append(raw.substr(from));
+}
+
+// Whether the raw text needs more than a view of it: a reference to resolve or white space to
+// normalise. Most values and texts are a few bytes, looked through at once; a long one by memchr.
+bool NeedsDecoding(std::string_view raw, bool attribute) {
+    if (raw.size() <= 64) {
+        return std::any_of(raw.begin(), raw.end(), [attribute](char c) {
+            return c == '&' || c == '\r' || (attribute && (c == '\n' || c == '\t'));
+        });
+    }
+    const auto has = [raw](char c) { return std::memchr(raw.data(), c, raw.size()) != nullptr; };
+    return has('&') || has('\r') || (attribute && (has('\n') || has('\t')));
+}
+
 }  // namespace
 
 XmlScanner::XmlScanner(ByteSource& source, std::string part)
@@ -173,9 +269,9 @@ void XmlScanner::Declare() {
         const std::string_view name = attribute.name;
         if (name.substr(0, 5) != "xmlns" || (name.size() > 5 && name[5] != ':')) continue;
         const std::string_view prefix = name.size() > 6 ? name.substr(6) : std::string_view();
-        const std::string_view uri = Resolve(attribute.raw);
+        const std::string_view uri = Resolve(attribute.raw, true);
         if (namespaceText_.size() + prefix.size() + uri.size() > kMaxNamespaceBytes) {
-            Fail("слишком много объявлений пространств имён");
+            FailLimit("слишком много объявлений пространств имён");
         }
         Binding binding{};
         binding.prefixAt = static_cast<std::uint32_t>(namespaceText_.size());
@@ -195,6 +291,11 @@ void XmlScanner::Fail(const std::string& why) const {
                             std::to_string(consumed_ + begin_) + ": " + why);
 }
 
+void XmlScanner::FailLimit(const std::string& why) const {
+    throw WorkbookReadError("файл слишком велик для чтения: часть «" + QuoteFileText(part_) +
+                            "», около байта " + std::to_string(consumed_ + begin_) + ": " + why);
+}
+
 bool XmlScanner::Fill() {
     if (sourceDone_) return false;
     if (begin_ > 0) {
@@ -205,7 +306,7 @@ bool XmlScanner::Fill() {
     }
     if (end_ == buffer_.size()) {
         if (buffer_.size() >= kMaxTokenBytes) {
-            Fail("элемент или текст длиннее " + std::to_string(kMaxTokenBytes >> 20) + " МиБ");
+            FailLimit("элемент или текст длиннее " + std::to_string(kMaxTokenBytes >> 20) + " МБ");
         }
         buffer_.resize(std::min(buffer_.size() * 2, kMaxTokenBytes));
     }
@@ -231,21 +332,41 @@ void XmlScanner::ReadSource() {
     }
 }
 
-// By the byte order mark the part may start with; without one it is UTF-8.
+// As XML 1.0 (its appendix F) has it: by the byte order mark the part may start with, by how
+// the bytes of "<?" stand when it has none, and then by the encoding its declaration names.
 void XmlScanner::DetectEncoding() {
-    const std::string_view head(buffer_.data() + begin_, std::min<std::size_t>(end_ - begin_, 3));
-    if (head == "\xEF\xBB\xBF") {
+    const std::string_view head(buffer_.data() + begin_, end_ - begin_);
+    if (head.substr(0, 3) == "\xEF\xBB\xBF") {
         begin_ += 3;
     } else if (head.substr(0, 2) == "\xFE\xFF" || head.substr(0, 2) == "\xFF\xFE") {
-        const std::string_view rest(buffer_.data() + begin_ + 2, end_ - begin_ - 2);
-        converted_ = std::make_unique<Utf16Source>(*source_, head[0] == '\xFE', rest, part_);
-        source_ = converted_.get();
-        consumed_ += begin_ + 2;
-        begin_ = 0;
-        end_ = 0;
-        sourceDone_ = false;
-        ReadSource();
+        ReadConvertedFrom(begin_ + 2, std::make_unique<Utf16Source>(*source_, head[0] == '\xFE',
+                                                                    head.substr(2), part_));
+    } else if (head.substr(0, 4) == std::string_view("\0<\0?", 4) ||
+               head.substr(0, 4) == std::string_view("<\0?\0", 4)) {
+        ReadConvertedFrom(begin_,
+                          std::make_unique<Utf16Source>(*source_, head[0] == '\0', head, part_));
+    } else {
+        const std::string_view name = DeclaredEncoding(head);
+        // A part whose bytes are those of UTF-8 and that calls itself UTF-16 is read as UTF-8.
+        if (name.empty() || IsUtf8Name(name) || IsUtf16Name(name)) return;
+        const Charset* charset = CharsetNamed(name);
+        if (charset == nullptr) {
+            throw WorkbookReadError("часть «" + QuoteFileText(part_) + "» записана в кодировке «" +
+                                    QuoteFileText(name) + "», которую программа не читает");
+        }
+        ReadConvertedFrom(begin_, std::make_unique<CharsetSource>(*source_, *charset, head));
     }
+}
+
+// From here on the part comes as UTF-8 from `converted`, which starts with the bytes read so far.
+void XmlScanner::ReadConvertedFrom(std::size_t rawAt, std::unique_ptr<ByteSource> converted) {
+    converted_ = std::move(converted);
+    source_ = converted_.get();
+    consumed_ += rawAt;
+    begin_ = 0;
+    end_ = 0;
+    sourceDone_ = false;
+    ReadSource();
 }
 
 XmlScanner::Token XmlScanner::Next() {
@@ -373,12 +494,12 @@ XmlScanner::Scan XmlScanner::ScanStartTag(std::size_t& at) {
         const void* close = std::memchr(data + p + 1, quote, end_ - p - 1);
         if (close == nullptr) return Scan::NeedMore;
         const auto valueEnd = static_cast<std::size_t>(static_cast<const char*>(close) - data);
-        if (attributes_.size() == kMaxAttributes) Fail("слишком много атрибутов");
+        if (attributes_.size() == kMaxAttributes) FailLimit("слишком много атрибутов");
         attributes_.push_back({attributeName, std::string_view(data + p + 1, valueEnd - p - 1)});
         p = valueEnd + 1;
     }
     if (static_cast<int>(open_.size()) >= kMaxDepth) {
-        Fail("элементы вложены глубже " + std::to_string(kMaxDepth) + " уровней");
+        FailLimit("элементы вложены глубже " + std::to_string(kMaxDepth) + " уровней");
     }
     name_ = name;
     open_.push_back(static_cast<std::uint32_t>(open_names_.size()));
@@ -413,15 +534,15 @@ XmlScanner::Scan XmlScanner::ScanEndTag(std::size_t& at) {
     return Scan::Done;
 }
 
-void XmlScanner::Decode(std::string_view raw, std::string& out) const {
+void XmlScanner::Decode(std::string_view raw, std::string& out, bool attribute) const {
     out.clear();
     std::size_t from = 0;
     while (from < raw.size()) {
         const auto amp = raw.find('&', from);
-        out.append(raw.substr(from, amp - from));
+        AppendNormalised(out, raw.substr(from, amp - from), attribute);
         if (amp == std::string_view::npos) break;
         const auto semicolon = raw.find(';', amp);
-        if (semicolon == std::string_view::npos || semicolon - amp > 12) {
+        if (semicolon == std::string_view::npos) {
             Fail("неверная ссылка «" + QuoteFileText(raw.substr(amp, 12)) + "»");
         }
         const std::string_view entity = raw.substr(amp + 1, semicolon - amp - 1);
@@ -436,6 +557,7 @@ void XmlScanner::Decode(std::string_view raw, std::string& out) const {
         } else if (entity == "apos") {
             out += '\'';
         } else {
+            // Any number of digits, leading zeros too; the value must stay a character's.
             const bool hex = entity.size() > 2 && entity[0] == '#' && (entity[1] == 'x');
             const std::string_view digits = entity.substr(hex ? 2 : 1);
             std::uint32_t code = 0;
@@ -460,14 +582,22 @@ void XmlScanner::Decode(std::string_view raw, std::string& out) const {
     }
 }
 
-std::string_view XmlScanner::Resolve(std::string_view raw) {
-    if (raw.find('&') == std::string_view::npos) return raw;
-    Decode(raw, scratch_);
+std::string_view XmlScanner::Resolve(std::string_view raw, bool attribute) {
+    if (!NeedsDecoding(raw, attribute)) return raw;
+    Decode(raw, scratch_, attribute);
     return scratch_;
 }
 
-std::string_view XmlScanner::Value(const Attribute& attribute) { return Resolve(attribute.raw); }
+std::string_view XmlScanner::Value(const Attribute& attribute) {
+    return Resolve(attribute.raw, true);
+}
 
-std::string_view XmlScanner::Text() { return cdata_ ? text_ : Resolve(text_); }
+std::string_view XmlScanner::Text() {
+    if (!cdata_) return Resolve(text_, false);
+    if (!NeedsDecoding(text_, false)) return text_;
+    scratch_.clear();
+    AppendNormalised(scratch_, text_, false);
+    return scratch_;
+}
 
 }  // namespace spreadsheet

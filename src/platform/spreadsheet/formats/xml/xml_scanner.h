@@ -2,7 +2,9 @@
 // never past what it was given, keeps at most one token (a tag or a run of text) in memory, and
 // refuses what a workbook part has no use for: document type declarations (and with them entity
 // expansion), unknown entities, unbalanced or too deeply nested elements, oversized tokens.
-// A part may start with a byte order mark; one in UTF-16 is read as UTF-8 as it comes.
+// A part in UTF-16 (with a byte order mark or without) or in a character set its declaration
+// names is read as UTF-8 as it comes; line ends and the white space of attribute values are read
+// as XML 1.0 defines them.
 #pragma once
 
 #include <array>
@@ -59,10 +61,12 @@ class XmlScanner {
     [[nodiscard]] bool Is(std::string_view uri, std::string_view local) const {
         return LocalName() == local && NamespaceOf(name_, false) == uri;
     }
-    // The value with its entity and character references resolved; valid until the next call
+    // The value with its entity and character references resolved and its white space
+    // normalised (a tab or line end a space); valid until the next call
     // of Value, Text or Next.
     std::string_view Value(const Attribute& attribute);
-    // The characters of a Text token, references resolved; same lifetime as Value.
+    // The characters of a Text token, references resolved, each line end one LF; same lifetime
+    // as Value.
     std::string_view Text();
     // The Text token exactly as it stands in the part (no references resolved when it came from
     // a CDATA section).
@@ -70,6 +74,8 @@ class XmlScanner {
 
     // Throws WorkbookReadError naming the part and where in it the scanner stands.
     [[noreturn]] void Fail(const std::string& why) const;
+    // The same for a part beyond a limit of this reader: too large, not damaged.
+    [[noreturn]] void FailLimit(const std::string& why) const;
 
   private:
     enum class Scan { Done, NeedMore };
@@ -87,15 +93,16 @@ class XmlScanner {
     bool Fill();  // false at the end of the source
     void ReadSource();
     void DetectEncoding();
+    void ReadConvertedFrom(std::size_t rawAt, std::unique_ptr<ByteSource> converted);
     void Declare();
     Scan ScanMarkup(std::size_t& at);
     Scan ScanStartTag(std::size_t& at);
     Scan ScanEndTag(std::size_t& at);
-    std::string_view Resolve(std::string_view raw);
-    void Decode(std::string_view raw, std::string& out) const;
+    std::string_view Resolve(std::string_view raw, bool attribute);
+    void Decode(std::string_view raw, std::string& out, bool attribute) const;
 
     ByteSource* source_;
-    std::unique_ptr<ByteSource> converted_;  // the UTF-16 part as UTF-8
+    std::unique_ptr<ByteSource> converted_;  // a part in UTF-16 or another set, as UTF-8
     std::string part_;
     std::vector<char> buffer_;
     std::size_t begin_ = 0;       // first unread byte

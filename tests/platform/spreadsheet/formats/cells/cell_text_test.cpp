@@ -106,6 +106,23 @@ INSTANTIATE_TEST_SUITE_P(
                     IsoCase{"notADuration", "13:30:00", std::nullopt}),
     [](const auto& param) { return std::string(param.param.name); });
 
+class IsoTimeOfDayTextTest : public testing::TestWithParam<IsoCase> {};
+
+TEST_P(IsoTimeOfDayTextTest, WrapsAtADay) {
+    EXPECT_EQ(IsoTimeOfDayText(GetParam().value), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, IsoTimeOfDayTextTest,
+                         testing::Values(IsoCase{"withinADay", "PT13H30M00S", "13:30:00"},
+                                         IsoCase{"hoursPastADay", "PT30H00M01S", "06:00:01"},
+                                         IsoCase{"daysAndHours", "P2DT1H", "01:00:00"},
+                                         IsoCase{"exactlyADay", "PT24H", "00:00:00"},
+                                         IsoCase{"roundedIntoTheNextDay", "PT23H59M59.6S",
+                                                 "00:00:00"},
+                                         IsoCase{"negativeStaysADuration", "-PT25H", "-25:00:00"},
+                                         IsoCase{"notADuration", "13:30:00", std::nullopt}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 struct FormatCase {
     const char* name;
     const char* code;

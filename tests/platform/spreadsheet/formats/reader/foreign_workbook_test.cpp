@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/spreadsheet/formats/container/zip_builder.h"
@@ -81,16 +82,49 @@ const std::string kOdsRoot =
     "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
     "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
     "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\">";
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+    "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\">";
 
 std::string Ods(const std::string& content) {
     return BuildZip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", false},
                      {"content.xml", content}});
 }
 
-std::string OdsTable(const std::string& rows) {
-    return Ods(kOdsRoot + "<office:body><office:spreadsheet><table:table table:name=\"a\">" + rows +
-               "</table:table></office:spreadsheet></office:body></office:document-content>");
+std::string OdsContent(const std::string& rows, const std::string& styles = "") {
+    return kOdsRoot + "<office:automatic-styles>" + styles +
+           "</office:automatic-styles><office:body><office:spreadsheet><table:table "
+           "table:name=\"a\">" +
+           rows + "</table:table></office:spreadsheet></office:body></office:document-content>";
+}
+
+std::string OdsTable(const std::string& rows, const std::string& styles = "") {
+    return Ods(OdsContent(rows, styles));
+}
+
+// A one-row sheet of .ods cells of these attributes, each with a paragraph "shown".
+std::string OdsCells(const std::vector<std::string>& attributes) {
+    std::string row = "<table:table-row>";
+    for (const auto& cell : attributes) {
+        row += "<table:table-cell " + cell + "><text:p>shown</text:p></table:table-cell>";
+    }
+    return OdsTable(row + "</table:table-row>");
+}
+
+// A one-row .xlsx sheet of these cells: type (t) and value (v) each.
+std::string XlsxCells(const std::vector<std::pair<std::string, std::string>>& cells,
+                      const std::string& strings = "") {
+    std::string row = "<row r=\"1\">";
+    for (const auto& [type, value] : cells) {
+        row += "<c" + (type.empty() ? std::string() : " t=\"" + type + "\"") + "><v>" + value +
+               "</v></c>";
+    }
+    return Xlsx(row + "</row>", strings);
+}
+
+std::string Windows1251(const std::string& xml) {
+    const auto end = xml.find("?>");
+    return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" + xml.substr(end + 2);
 }
 
 struct Expected {
@@ -99,6 +133,7 @@ struct Expected {
     CellKind kind;
     std::string text;  // for texts
     double number = 0;
+    bool boolean = false;
 };
 
 struct LoadedCase {
@@ -122,6 +157,7 @@ TEST_P(ForeignWorkbookTest, LoadsAsItsWriterMeantIt) {
         EXPECT_EQ(got.kind, cell.kind) << "R" << cell.row << "C" << cell.column;
         EXPECT_EQ(got.text, cell.text) << "R" << cell.row << "C" << cell.column;
         EXPECT_EQ(got.number, cell.number) << "R" << cell.row << "C" << cell.column;
+        EXPECT_EQ(got.boolean, cell.boolean) << "R" << cell.row << "C" << cell.column;
     }
 }
 
@@ -264,6 +300,204 @@ const LoadedCase kLoaded[] = {
       {2, 1, CellKind::Number, "", 3},
       {2, 2, CellKind::Number, "", 3},
       {3, 1, CellKind::Empty, ""}}},
+    // XML as XML 1.0 reads it.
+    {"XlsxLineEndsInUtf8",
+     [] {
+         return Xlsx(
+             "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" "
+             "t=\"inlineStr\"><is><t>c\r\nd\re</t></is></c><c r=\"C1\" "
+             "t=\"inlineStr\"><is><t>&#13;&#10;_x000D_</t></is></c></row>",
+             "<si><t>a\r\nb\r</t></si>");
+     },
+     "book.xlsx",
+     {{1, 1, CellKind::Text, "a\nb\n"},
+      {1, 2, CellKind::Text, "c\nd\ne"},
+      {1, 3, CellKind::Text, "\r\n\r"}}},
+    {"XlsxLineEndsInUtf16",
+     [] {
+         return XlsxEncoded("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>",
+                            "<si><t>а\r\nб\rв</t></si>", [](const std::string& xml, std::size_t i) {
+                                return Utf16BytesOfUtf8(xml, i % 2 == 0);
+                            });
+     },
+     "book.xlsx",
+     {{1, 1, CellKind::Text, "а\nб\nв"}}},
+    {"XlsxPartsInUtf16WithoutByteOrderMark",
+     [] {
+         // Only a part that starts with its declaration can say so without a mark.
+         return XlsxEncoded(
+             "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>3</v>"
+             "</c></row>",
+             "<si><t>Привет</t></si>", [](const std::string& xml, std::size_t i) {
+                 return xml.starts_with("<?xml") ? Utf16BytesOfUtf8(xml, i % 2 == 0, false) : xml;
+             });
+     },
+     "book.xlsx",
+     {{1, 1, CellKind::Text, "Привет"}, {1, 2, CellKind::Number, "", 3}}},
+    {"XlsxPartsInTheEncodingTheirDeclarationNames",
+     [] {
+         std::vector<ZipPart> parts = XlsxParts(
+             "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>"
+             "caf\xE9</t></is></c></row>",
+             "<si><t>\xCF\xF0\xE8\xE2\xE5\xF2</t></si>");
+         parts[4].data = Windows1251(parts[4].data);
+         const auto end = parts[3].data.find("?>");
+         parts[3].data =
+             "<?xml version='1.0' encoding='ISO-8859-1'?>" + parts[3].data.substr(end + 2);
+         return BuildZip(parts);
+     },
+     "book.xlsx",
+     {{1, 1, CellKind::Text, "Привет"}, {1, 2, CellKind::Text, "café"}}},
+    {"OdsAttributeValuesAndParagraphsWithWhiteSpace",
+     [] {
+         return OdsCells({"office:value-type=\"string\" office:string-value=\"a\tb\nc\r\nd\"",
+                          "office:value-type=\"string\" office:string-value=\"x&#9;y&#10;\"", ""});
+     },
+     "book.ods",
+     {{1, 1, CellKind::Text, "a b c d"},
+      {1, 2, CellKind::Text, "x\ty\n"},
+      {1, 3, CellKind::Text, "shown"}}},
+    {"OdsParagraphWhiteSpaceCollapsesAsTheFormatSays",
+     [] {
+         return OdsTable(
+             "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>  one\r\n"
+             "\t two\r</text:p></table:table-cell></table:table-row>");
+     },
+     "book.ods",
+     {{1, 1, CellKind::Text, "one two "}}},
+    // Values as the formats define them and as other programs read them.
+    {"XlsxValuesOtherProgramsRead",
+     [] {
+         return XlsxCells({{"", "INF"},
+                           {"", "-INF"},
+                           {"", "NaN"},
+                           {"", "1e400"},
+                           {"b", " 1 "},
+                           {"b", "\ttrue"},
+                           {"s", " 0"},
+                           {"d", "2024-03-01T00:00:00"},
+                           {"d", " 2024-03-01T13:30:00 "},
+                           {"", "-1e-400"}},
+                          "<si><t>первый</t></si>");
+     },
+     "book.xlsx",
+     {{1, 1, CellKind::Text, "#NUM!"},
+      {1, 2, CellKind::Text, "#NUM!"},
+      {1, 3, CellKind::Text, "#NUM!"},
+      {1, 4, CellKind::Text, "#NUM!"},
+      {1, 5, CellKind::Boolean, "", 0, true},
+      {1, 6, CellKind::Boolean, "", 0, true},
+      {1, 7, CellKind::Text, "первый"},
+      {1, 8, CellKind::Text, "2024-03-01"},
+      {1, 9, CellKind::Text, "2024-03-01 13:30:00"},
+      {1, 10, CellKind::Number, "", 0}}},
+    {"OdsValuesAsXsdDouble",
+     [] {
+         return OdsCells({"office:value-type=\"float\" office:value=\"+5\"",
+                          "office:value-type=\"float\" office:value=\" 5 \"",
+                          "office:value-type=\"float\" office:value=\"1e-400\"",
+                          "office:value-type=\"float\" office:value=\"INF\"",
+                          "office:value-type=\"percentage\" office:value=\"1e400\"",
+                          "office:value-type=\"boolean\" office:boolean-value=\" true \""});
+     },
+     "book.ods",
+     {{1, 1, CellKind::Number, "", 5},
+      {1, 2, CellKind::Number, "", 5},
+      {1, 3, CellKind::Number, "", 0},
+      {1, 4, CellKind::Text, "#NUM!"},
+      {1, 5, CellKind::Text, "#NUM!"},
+      {1, 6, CellKind::Boolean, "", 0, true}}},
+    {"OdsTimesShowAsTheirStyleSays",
+     [] {
+         const std::string styles =
+             "<number:time-style style:name=\"N1\"><number:hours/><number:text>:</number:text>"
+             "<number:minutes/></number:time-style>"
+             "<number:time-style style:name=\"N2\" number:truncate-on-overflow=\"false\">"
+             "<number:hours/></number:time-style>"
+             "<style:style style:name=\"ce1\" style:family=\"table-cell\" "
+             "style:data-style-name=\"N1\"/>"
+             "<style:style style:name=\"ce2\" style:family=\"table-cell\" "
+             "style:data-style-name=\"N2\"/>";
+         const std::string time = "office:value-type=\"time\" office:time-value=\"PT30H00M01S\"";
+         return OdsTable(
+             "<table:table-column table:number-columns-repeated=\"3\"/>"
+             "<table:table-column table:default-cell-style-name=\"ce1\"/>"
+             "<table:table-row><table:table-cell table:style-name=\"ce1\" " +
+                 time + "/><table:table-cell " + time +
+                 " table:style-name=\"ce2\"/><table:table-cell " + time + "/><table:table-cell " +
+                 time + "/><table:table-cell " + time + "/></table:table-row>",
+             styles);
+     },
+     "book.ods",
+     {{1, 1, CellKind::Text, "06:00:01"},
+      {1, 2, CellKind::Text, "30:00:01"},
+      {1, 3, CellKind::Text, "30:00:01"},
+      {1, 4, CellKind::Text, "06:00:01"},
+      {1, 5, CellKind::Text, "30:00:01"}}},
+    {"OdsTimeInANamedStyleOfTheStylesPart",
+     [] {
+         return BuildZip(
+             {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", false},
+              {"styles.xml",
+               "<office:document-styles "
+               "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+               "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+               "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\">"
+               "<office:styles><number:time-style style:name=\"N9\"><number:hours/>"
+               "</number:time-style><style:style style:name=\"Время\" "
+               "style:family=\"table-cell\" style:data-style-name=\"N9\"/></office:styles>"
+               "</office:document-styles>"},
+              {"content.xml",
+               OdsContent("<table:table-row><table:table-cell table:style-name=\"Время\" "
+                          "office:value-type=\"time\" office:time-value=\"PT49H30M\"/>"
+                          "</table:table-row>")}});
+     },
+     "book.ods",
+     {{1, 1, CellKind::Text, "01:30:00"}}},
+    // Text and structure.
+    {"OdsRubyShowsItsBaseOnly",
+     [] {
+         return OdsTable(
+             "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>a<text:ruby>"
+             "<text:ruby-base>base</text:ruby-base><text:ruby-text>rt</text:ruby-text></text:ruby>"
+             "z</text:p></table:table-cell></table:table-row>");
+     },
+     "book.ods",
+     {{1, 1, CellKind::Text, "abasez"}}},
+    {"OdsWithoutItsMimetypeEntry",
+     [] {
+         return BuildZip(
+             {{"META-INF/manifest.xml",
+               "<manifest:manifest "
+               "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+               "<manifest:file-entry manifest:full-path=\"/\" "
+               "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>"
+               "<manifest:file-entry manifest:full-path=\"content.xml\" "
+               "manifest:media-type=\"text/xml\"/></manifest:manifest>"},
+              {"content.xml",
+               OdsContent("<table:table-row><table:table-cell office:value-type=\"float\" "
+                          "office:value=\"7\"/></table:table-row>")}});
+     },
+     "book.xlsx",
+     {{1, 1, CellKind::Number, "", 7}}},
+    // One limit on a cell's text in every format, far above a mebibyte.
+    {"OdsCellTextOfAMebibyteAndMore",
+     [] {
+         std::string spaces;
+         for (int i = 0; i < 16; ++i) spaces += "<text:s text:c=\"65536\"/>";
+         return OdsTable(
+             "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>x" + spaces +
+             "</text:p></table:table-cell></table:table-row>");
+     },
+     "book.ods",
+     {{1, 1, CellKind::Text, "x" + std::string(1u << 20, ' ')}}},
+    {"XlsxCellTextOfAMebibyteAndMore",
+     [] {
+         return Xlsx("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" +
+                     std::string((1u << 20) + 1, 'x') + "</t></is></c></row>");
+     },
+     "book.xlsx",
+     {{1, 1, CellKind::Text, std::string((1u << 20) + 1, 'x')}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, ForeignWorkbookTest, testing::ValuesIn(kLoaded),
@@ -293,19 +527,45 @@ TEST_P(RuleBreakingWorkbookTest, EndsInAClearError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RuleBreakingWorkbookTest,
-    testing::Values(RefusedCase{"TwoValuesInOneCell",
-                                Xlsx("<row r=\"1\"><c r=\"B1\"><v>1</v><v>2</v></c></row>"),
-                                "у ячейки B1 больше одного значения"},
-                    RefusedCase{"CellOutsideItsRow",
-                                Xlsx("<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"A3\"><v>2</v></c>"
-                                     "<c><v>3</v></c></row>"),
-                                "ячейка «A3» записана в строке 2"},
-                    RefusedCase{
-                        "MainPartOfAnotherKindOfDocument",
-                        BuildZip({{"_rels/.rels", Relationships({{"rId1", "officeDocument",
-                                                                  "word/document.xml"}})},
-                                  {"word/document.xml", "<w:document xmlns:w=\"urn:w\"/>"}}),
-                        "это не книга электронной таблицы"}),
+    testing::Values(
+        RefusedCase{"TwoValuesInOneCell",
+                    Xlsx("<row r=\"1\"><c r=\"B1\"><v>1</v><v>2</v></c></row>"),
+                    "у ячейки B1 больше одного значения"},
+        RefusedCase{"CellOutsideItsRow",
+                    Xlsx("<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"A3\"><v>2</v></c>"
+                         "<c><v>3</v></c></row>"),
+                    "ячейка «A3» записана в строке 2"},
+        RefusedCase{"NumberThatIsNoneNamesItsCell",
+                    Xlsx("<row r=\"3\"><c r=\"B3\"><v>12abc</v></c></row>"),
+                    "в ячейке B3 не число: «12abc»"},
+        RefusedCase{"SharedTextIndexThatIsNoneNamesItsCell",
+                    Xlsx("<row r=\"2\"><c r=\"C2\" t=\"s\"><v>x</v></c></row>"),
+                    "ячейка C2 ссылается на текст, которого нет в книге"},
+        RefusedCase{
+            "SharedTextIndexPastTheListNamesItsCell",
+            Xlsx("<row r=\"4\"><c r=\"D4\" t=\"s\"><v> 1 </v></c></row>", "<si><t>один</t></si>"),
+            "ячейка D4 ссылается на текст, которого нет в книге"},
+        RefusedCase{"EncodingNoConverterReads", BuildZip([] {
+                        auto parts = XlsxParts("");
+                        parts[3].data = "<?xml version=\"1.0\" encoding=\"x-mystery\"?>" +
+                                        parts[3].data.substr(parts[3].data.find("?>") + 2);
+                        return parts;
+                    }()),
+                    "записана в кодировке «x-mystery», которую программа не читает"},
+        RefusedCase{"BinaryWorkbook",
+                    BuildZip({{"[Content_Types].xml", "<Types/>"},
+                              {"_rels/.rels",
+                               Relationships({{"rId1", "officeDocument", "xl/workbook.bin"}})},
+                              {"xl/workbook.bin", std::string("\x83\x01\x00\x01\x02", 5)},
+                              {"xl/_rels/workbook.bin.rels",
+                               Relationships({{"rId1", "worksheet", "worksheets/sheet1.bin"}})},
+                              {"xl/worksheets/sheet1.bin", std::string("\x81\x01\x00", 3)}}),
+                    "это двоичная книга (.xlsb), а этот формат программа не читает"},
+        RefusedCase{"MainPartOfAnotherKindOfDocument",
+                    BuildZip({{"_rels/.rels",
+                               Relationships({{"rId1", "officeDocument", "word/document.xml"}})},
+                              {"word/document.xml", "<w:document xmlns:w=\"urn:w\"/>"}}),
+                    "это не книга электронной таблицы"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

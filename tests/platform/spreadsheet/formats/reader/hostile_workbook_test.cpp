@@ -144,7 +144,7 @@ const RefusedCase kRefused[] = {
      "book.xlsx", "больше допустимых 64 МиБ"},
     {"XlsxLongGarbageInANumberCell",
      [] { return PackXlsx({"<row><c><v>" + std::string(10000, 'z') + "</v></c></row>"}); },
-     "book.xlsx", "в ячейке не число: «zzzz"},
+     "book.xlsx", "в ячейке A1 не число: «zzzz"},
     {"XlsxEntityExpansion",
      [] {
          return PackXlsx({"",
@@ -183,10 +183,10 @@ const RefusedCase kRefused[] = {
          return PackOds(
              "<t:table t:name=\"a\"><t:table-row><t:table-cell "
              "office:value-type=\"string\"><text:p>" +
-             Repeated("<text:s text:c=\"65536\"/>", 40) +
+             Repeated("<text:s text:c=\"65536\"/>", 2049) +
              "</text:p></t:table-cell></t:table-row></t:table>");
      },
-     "book.ods", "текст ячейки длиннее 1 МиБ"},
+     "book.ods", "текст ячейки слишком велик: в одной ячейке можно прочесть не более 128 МБ"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusedFileTest, testing::ValuesIn(kRefused),

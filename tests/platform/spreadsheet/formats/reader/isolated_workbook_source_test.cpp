@@ -15,8 +15,10 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/spreadsheet/formats/ods/ods_package.h"
 #include "platform/spreadsheet/formats/reader/in_process_workbook_source.h"
 #include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
 #include "platform/spreadsheet/formats/sheet_checks.h"
@@ -113,6 +115,29 @@ TEST(IsolatedWorkbookSourceTest, SheetBeyondTheLargestTableIsRefusedWithItsSize)
     const auto read = IsolatedWorkbookSource(ROUTEFINDER_READER).Read(file);
     EXPECT_EQ(read->SheetAt(0)->LastCell(), (CellAddress{2001, 2001}));
     EXPECT_EQ(read->SheetAt(0)->Get(2001, 2001).number, 7);
+}
+
+// A long text that every cell of the largest table shows costs its length once, not once per
+// cell: within the reader's limits the whole sheet comes back, the text held once.
+TEST(IsolatedWorkbookSourceTest, LongTextSharedByEveryCellOfTheLargestTableComesThrough) {
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "shared.ods";
+    const std::string bytes = spreadsheet_test::PackOds(
+        "<t:table t:name=\"a\"><t:table-row t:number-rows-repeated=\"2001\"><t:table-cell "
+        "t:number-columns-repeated=\"2001\" office:value-type=\"string\"><text:p>a<text:s "
+        "text:c=\"31998\"/>b</text:p></t:table-cell></t:table-row></t:table>");
+    ASSERT_LT(bytes.size(), 1000u);
+    WriteBytes(file, bytes);
+    const auto read = IsolatedWorkbookSource(ROUTEFINDER_READER).Read(file);
+    const Sheet& sheet = *read->SheetAt(0);
+    ASSERT_EQ(sheet.LastCell(), (CellAddress{2001, 2001}));
+    const std::string text = "a" + std::string(31998, ' ') + "b";
+    const CellValue first = sheet.Get(1, 1);
+    EXPECT_EQ(first.text, text);
+    for (const auto& [row, column] :
+         {std::pair{1, 2001}, std::pair{2001, 1}, std::pair{1000, 999}, std::pair{2001, 2001}}) {
+        EXPECT_TRUE(sheet.Get(row, column).text.SharesWith(first.text)) << row << ", " << column;
+    }
 }
 
 // Opening a named pipe blocks until someone writes to it: the reader may wait, the program not.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -178,18 +179,41 @@ TEST(XlsReaderTest, FirstWorksheetIsReadAndOtherSheetsAreListed) {
     EXPECT_EQ(read->SheetAt(0)->LastCell(), (CellAddress{2, 2}));
 }
 
-TEST(XlsReaderTest, OlderVersionTextsComeFromTheCodePage) {
+struct CodePageCase {
+    const char* name;
+    std::optional<std::uint16_t> codePage;  // none: the workbook has no code page record
+    std::string bytes;
+    std::string text;
+};
+
+class CodePageTest : public testing::TestWithParam<CodePageCase> {};
+
+TEST_P(CodePageTest, OlderVersionTextsComeFromTheCodePage) {
     BinaryBook book;
     book.version = kBiff5;
     book.sheetNames = {"List"};
-    book.globals = Record(kCodePageRecord, U16(1251));
-    // "Путь" in Windows-1251
-    book.sheets[0] = Record(kLabelRecord, Cell(0, 0) + U16(4) + std::string("\xCF\xF3\xF2\xFC"));
+    if (GetParam().codePage) book.globals = Record(kCodePageRecord, U16(*GetParam().codePage));
+    const std::string& bytes = GetParam().bytes;
+    book.sheets[0] =
+        Record(kLabelRecord, Cell(0, 0) + U16(static_cast<std::uint16_t>(bytes.size())) + bytes);
     TemporaryFolder folder;
     const auto read = ReadBytes(folder, XlsBytes(book));
     EXPECT_EQ(read->SheetAt(0)->Name(), "List");
-    EXPECT_EQ(CellText(read->SheetAt(0)->Get(1, 1)), "Путь");
+    EXPECT_EQ(CellText(read->SheetAt(0)->Get(1, 1)), GetParam().text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CodePageTest,
+    testing::Values(CodePageCase{"Windows1251", 1251, "\xCF\xF3\xF2\xFC", "Путь"},
+                    // As the programs of its time wrote it when they named none.
+                    CodePageCase{"NoneIsWindows1252", std::nullopt, "\x80 \x93x\x94 caf\xE9",
+                                 "€ “x” café"},
+                    CodePageCase{"UnknownIsWindows1252", 4321, "\x80", "€"},
+                    CodePageCase{"MacRoman", 10000, "\x8E", "é"},
+                    CodePageCase{"Dos866", 866, "\x8F", "П"},
+                    CodePageCase{"ShiftJisOfTwoBytesACharacter", 932, "\x93\xFA\x96\x7B", "日本"},
+                    CodePageCase{"ShiftJisCutOffMidCharacter", 932, "a\x93", "a\xEF\xBF\xBD"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(XlsReaderTest, CellsBeyondTheFormatsGridAreDropped) {
     BinaryBook book;

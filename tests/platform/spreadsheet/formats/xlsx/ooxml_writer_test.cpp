@@ -134,7 +134,9 @@ TEST_P(TextLengthTest, TheFormatsLimitIsCountedInItsOwnUnits) {
         EXPECT_EQ(ReadWorkbookFile(folder.Path() / "book.xlsx")->SheetAt(0)->Get(4, 3).text,
                   c.text);
     } else {
-        EXPECT_NE(failure.find("в ячейке C4 текст длиннее 32767 знаков"), std::string::npos)
+        EXPECT_NE(failure.find("в ячейке C4 текст длиннее 32767 знаков UTF-16 (эмодзи "
+                               "и другие знаки вне основной плоскости Юникода считаются за два)"),
+                  std::string::npos)
             << failure;
     }
 }

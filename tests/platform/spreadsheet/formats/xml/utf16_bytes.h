@@ -1,4 +1,5 @@
-// Text as the bytes of a UTF-16 part with its byte order mark, as some writers store XML.
+// Text as the bytes of a UTF-16 part with its byte order mark, as some writers store XML, or
+// without it.
 #pragma once
 
 #include <string>
@@ -6,8 +7,8 @@
 
 namespace spreadsheet_test {
 
-inline std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+inline std::string Utf16Bytes(std::u16string_view text, bool bigEndian, bool mark = true) {
+    std::string bytes = !mark ? "" : bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char16_t unit : text) {
         const auto high = static_cast<char>(unit >> 8);
         const auto low = static_cast<char>(unit & 0xFF);
@@ -18,7 +19,7 @@ inline std::string Utf16Bytes(std::u16string_view text, bool bigEndian) {
 }
 
 // The same for text given in UTF-8 (which the tests write well-formed).
-inline std::string Utf16BytesOfUtf8(std::string_view utf8, bool bigEndian) {
+inline std::string Utf16BytesOfUtf8(std::string_view utf8, bool bigEndian, bool mark = true) {
     std::u16string units;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
@@ -38,7 +39,7 @@ inline std::string Utf16BytesOfUtf8(std::string_view utf8, bool bigEndian) {
         }
         i += length;
     }
-    return Utf16Bytes(units, bigEndian);
+    return Utf16Bytes(units, bigEndian, mark);
 }
 
 }  // namespace spreadsheet_test

@@ -13,6 +13,7 @@ namespace spreadsheet {
 namespace {
 
 using spreadsheet_test::Utf16Bytes;
+using spreadsheet_test::Utf16BytesOfUtf8;
 
 // Hands out its bytes a few at a time, so that tokens straddle every possible boundary.
 class TrickleSource final : public ByteSource {
@@ -137,6 +138,36 @@ const ScanCase kCases[] = {
      "<a>\"x\xEF\xBF\xBDy\xEF\xBF\xBD\"</a>"},
     {"Utf16CutInsideACharacter", Utf16Bytes(u"<a/>", false) + "<", "обрывается посреди знака",
      true},
+    // What XML 1.0 makes of line ends and of white space in attribute values; a character
+    // reference stands for its character as it is.
+    {"LineEndsInText", "<a>x\r\ny\rz\n\r\r\n</a>", "<a>\"x\ny\nz\n\n\n\"</a>"},
+    {"LineEndsInCdata", "<a><![CDATA[x\r\ny\r]]></a>", "<a>\"x\ny\n\"</a>"},
+    {"LineEndsByReferenceStay", "<a>x&#13;&#10;y&#xD;\r</a>", "<a>\"x\r\ny\r\n\"</a>"},
+    {"WhiteSpaceInAttributeValues", "<a v=\"x\ty\nz\r\nw\rq&#9;&#10;&#13;\" w='\r'/>",
+     "<a v=x y z w q\t\n\r w= ></a>"},
+    {"ReferencesWithLeadingZeros", "<a v=\"&#x0000000041;\">&#00000066;&#x000000000000043;</a>",
+     "<a v=A>\"BC\"</a>"},
+    {"ReferenceOfManyZerosBeyondUnicode", "<a>&#x00000110000;</a>", "неверная ссылка", true},
+    // The encoding the declaration names.
+    {"Windows1251",
+     "<?xml version=\"1.0\" encoding=\"windows-1251\"?><a v=\"\xCF\">\xCF\xF0\xE8\xE2\xE5\xF2</a>",
+     "<a v=П>\"Привет\"</a>"},
+    {"Latin1InSingleQuotes", "<?xml version='1.0' encoding = 'ISO-8859-1' ?>\n<a>caf\xE9</a>",
+     "<a>\"café\"</a>"},
+    {"Koi8r", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><a>\xF0\xD5\xD4\xD8</a>",
+     "<a>\"Путь\"</a>"},
+    {"ShiftJis", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><a>\x93\xFA\x96\x7B</a>",
+     "<a>\"日本\"</a>"},
+    {"Utf8ThatCallsItselfUtf16", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>б</a>",
+     "<a>\"б\"</a>"},
+    {"Utf16LittleEndianWithoutMark",
+     Utf16BytesOfUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a v=\"ж\">ё</a>", false, false),
+     "<a v=ж>\"ё\"</a>"},
+    {"Utf16BigEndianWithoutMark",
+     Utf16BytesOfUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>ё\r\n</a>", true, false),
+     "<a>\"ё\n\"</a>"},
+    {"EncodingNotOnTheList", "<?xml version=\"1.0\" encoding=\"x-unheard-of\"?><a/>",
+     "записана в кодировке «x-unheard-of», которую программа не читает", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Parts, XmlScannerTest, testing::ValuesIn(kCases),
@@ -224,8 +255,35 @@ TEST(XmlScannerLimitsTest, EndlessTextStopsAtTheTokenLimit) {
     EndlessTextSource source;
     XmlScanner scanner(source, "content.xml");
     EXPECT_EQ(scanner.Next(), XmlScanner::Token::StartElement);
-    EXPECT_THROW(scanner.Next(), WorkbookReadError);
+    try {
+        scanner.Next();
+        ADD_FAILURE() << "no error";
+    } catch (const WorkbookReadError& error) {
+        EXPECT_NE(std::string(error.what()).find("файл слишком велик для чтения"),
+                  std::string::npos)
+            << error.what();
+    }
     EXPECT_LE(source.total_, XmlScanner::kMaxTokenBytes + (1u << 20));
+}
+
+// A part beyond what this reader takes is too large for it, not damaged.
+TEST(XmlScannerLimitsTest, PartsBeyondTheLimitsAreTooLargeNotDamaged) {
+    std::string attributes = "<a";
+    for (int i = 0; i <= 1024; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+    for (const std::string& xml : {Nested(300), attributes + "/>"}) {
+        TrickleSource source(xml, 4096);
+        XmlScanner scanner(source, "xl/part.xml");
+        try {
+            Dump(scanner);
+            ADD_FAILURE() << "no error";
+        } catch (const WorkbookReadError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find("файл слишком велик для чтения: часть «xl/part.xml»"),
+                      std::string::npos)
+                << message;
+            EXPECT_EQ(message.find("повреждён"), std::string::npos) << message;
+        }
+    }
 }
 
 }  // namespace
