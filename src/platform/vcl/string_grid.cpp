@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "platform/vcl/shown_text.h"
+
 namespace vcl {
 namespace {
 
@@ -214,11 +216,14 @@ void TStringGrid::PaintCell(QPainter& painter, int col, int row, bool focused,
                                          : QColor(kCellColor));
     if (editor_->Edits(col, row)) return;  // the editor covers the cell
 
-    const std::string_view text = store_.Cells(col, row);
+    const QRect textRect = rect.adjusted(kTextInset, kTextInset, 0, 0);
+    const std::string_view text = ShownStart(
+        store_.Cells(col, row),
+        static_cast<std::size_t>(std::max(textRect.width(), 0) + 1) * kShownCharactersPerPixel);
     if (!text.empty()) {
         painter.setPen(palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text));
-        painter.drawText(rect.adjusted(kTextInset, kTextInset, 0, 0),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ToQString(text));
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         ToQString(text));
     }
 
     if (OnDrawCell) {
