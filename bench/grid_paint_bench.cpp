@@ -1,5 +1,7 @@
 // One full repaint of the grid's screen, for a small table and for a filled 2001 x 2001 one at
-// its top-left and bottom-right corners: the cost must not grow with the table.
+// its top-left and bottom-right corners: the cost must not grow with the table. And for a small
+// table one of whose cells holds a loaded text of megabytes, against the small table as the
+// anchor: the cost must not grow with the text.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -31,6 +33,24 @@ BENCHMARK(BM_RepaintScreen)
     ->Args({2001, 0})
     ->Args({2001, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The small table with one cell (in view) holding a text of state.range(0) MiB.
+void BM_RepaintScreenWithLongText(benchmark::State& state) {
+    static bench::GridWindow w(5);
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) << 20;
+    std::string text;
+    text.reserve(bytes);
+    while (text.size() < bytes) text += "Привет, мир! ";
+    w.grid->SetCells(2, 2, text);
+    text.clear();
+    text.shrink_to_fit();
+    for (auto _ : state) {
+        w.grid->viewport()->render(&w.image);
+        benchmark::DoNotOptimize(w.image.constBits());
+    }
+    state.SetLabel(std::to_string(state.range(0)) + " MiB in one cell");
+}
+BENCHMARK(BM_RepaintScreenWithLongText)->Arg(1)->Arg(64)->Unit(benchmark::kMillisecond);
 
 // Scrolling one row down and repainting, as a held arrow key or the wheel does.
 void BM_ScrollOneRowAndRepaint(benchmark::State& state) {

@@ -1,7 +1,9 @@
 // Peak memory of a process that loads, as the program does (reader process and all), the small
 // files of the sizes that once took the program to gigabytes or down: a big text repeated over
 // many cells, declared once and shown by many, or split by comments; and 127 MiB of different
-// texts, just under what a load may bring. Each load runs in a fresh process of its own:
+// texts, just under what a load may bring; and the largest sheet of numbers, all 1, all 1e308
+// (309 digits of text each), all different and 8 digits long (the most text made from numbers
+// that the budget lets through). Each load runs in a fresh process of its own:
 //   workbook_load_memory_bench
 #include <benchmark/benchmark.h>
 
@@ -41,6 +43,13 @@ const Shape kShapes[] = {
     {"xlsx_127MiB_inline_string_split_by_comments", "book.xlsx",
      [] { return Xlsx(InlineText(Repeated(std::string(1 << 16, 'z') + "<!-- -->", 2032))); }},
     {"ods_127_different_1MiB_texts", "book.ods", [] { return OdsDistinctTexts(127); }},
+    {"ods_1_in_2001x2001_cells", "book.ods", [] { return OdsRepeatedNumber(2001, 2001, "1"); }},
+    {"ods_1e308_in_2001x2001_cells", "book.ods",
+     [] { return OdsRepeatedNumber(2001, 2001, "1e308"); }},
+    {"ods_2001x2001_different_8_digit_numbers", "book.ods",
+     [] { return OdsDifferentNumbers(2001, 2001, 10000000); }},
+    {"ods_127_different_1MiB_texts_and_1e308_in_2001x2001_cells", "book.ods",
+     [] { return OdsDistinctTextsAmongNumbers(127, "1e308"); }},
 };
 
 void BM_LoadShapePeakMemory(benchmark::State& state) {

@@ -1,7 +1,12 @@
 #include "workbook/load_grid_from_workbook.h"
 
+#include <bit>
+#include <cstdint>
 #include <exception>
 #include <new>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/automation/com.h"
 #include "platform/automation/dispatch.h"
@@ -30,6 +35,65 @@ void RefuseOversizedRange(int Rows, int Cols, const std::string& FileName) {
                          std::to_string(table::kMaxTableSize) + " ячеек");
 }
 
+// Over the budget: the same words as for a file that brings too much text itself.
+[[noreturn]] void RefuseTexts(const std::string& FileName) {
+    throw vcl::Exception("Не удалось открыть книгу «" + FileName +
+                         "»: тексты её ячеек не умещаются в памяти: прочесть можно не более " +
+                         std::to_string(kLoadTextBudget >> 20) + " МБ текста");
+}
+
+// The texts a load makes from values that are not strings. A number's text may be hundreds of
+// digits long (1e308 in plain decimal), and a sheet may hold it in millions of cells: a value
+// met again is given the text made for it before, so that equal values share one buffer. Each
+// slot of a fixed table keeps the last long text made for a number whose bits hash there; a
+// number that misses makes its text again, which the budget then counts.
+class MadeTexts {
+  public:
+    explicit MadeTexts(std::size_t textsBefore) : textsBefore_(textsBefore) {}
+
+    // What grew since the load began, file texts and made ones, must stay within the budget.
+    void CheckBudget(const std::string& FileName) const {
+        const std::size_t now = vcl::SharedText::BytesInUse();
+        if (now > textsBefore_ && now - textsBefore_ > kLoadTextBudget) RefuseTexts(FileName);
+    }
+
+    void Put(vcl::StringGridStore& grid, int col, int row, const Variant& value,
+             const std::string& FileName) {
+        const auto type = value.Type();
+        if (type != automation::VarType::Double && type != automation::VarType::Int32) {
+            grid.SetCells(col, row, value.ToText());  // short: a boolean, an error, a small integer
+            return;
+        }
+        const auto bits = std::bit_cast<std::uint64_t>(value.AsDouble());
+        Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
+        if (!slot.text.empty() && slot.bits == bits) {
+            grid.SetCells(col, row, slot.text);
+            return;
+        }
+        std::string text = value.ToText();
+        if (text.size() <= kShortText) {
+            grid.SetCells(col, row, text);
+            return;
+        }
+        slot.bits = bits;
+        slot.text = vcl::SharedText(text);
+        CheckBudget(FileName);
+        grid.SetCells(col, row, slot.text);
+    }
+
+  private:
+    // A text this short sits in its cell and costs nothing more.
+    static constexpr std::size_t kShortText = 7;
+    static constexpr int kSlotBits = 12;
+    struct Slot {
+        std::uint64_t bits = 0;
+        vcl::SharedText text;
+    };
+
+    std::size_t textsBefore_;
+    std::vector<Slot> slots_ = std::vector<Slot>(std::size_t{1} << kSlotBits);
+};
+
 }  // namespace
 
 std::string_view WorkbookNameOf(std::string_view FileName) {
@@ -38,9 +102,13 @@ std::string_view WorkbookNameOf(std::string_view FileName) {
 }
 
 bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileName) {
+    MadeTexts made(vcl::SharedText::BytesInUse());
     // A failed creation leaves at once: there is nothing to quit yet.
     DispatchPtr App = automation::CreateOleObject("Excel.Application");
     DispatchPtr Sheet;
+    // Filled apart and taken by the table only when every step has succeeded: a load that fails
+    // anywhere leaves the table's sizes and cells as they were.
+    std::optional<vcl::StringGridStore> staged;
     std::exception_ptr failure;
     try {
         SetProperty(App, "Visible", Variant(false));
@@ -61,8 +129,10 @@ bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileNam
             GetProperty(GetProperty(App, "ActiveCell").AsDispatch(), "Column").AsInt32();
         RefuseOversizedRange(Rows, Cols, FileName);
 
-        Grid.SetRowCount(Rows);
-        Grid.SetColCount(Cols);
+        staged.emplace(Grid.Staged());
+        vcl::StringGridStore& Table = *staged;
+        Table.SetRowCount(Rows);
+        Table.SetColCount(Cols);
 
         // All values in one call; the table is then filled without asking the application again.
         Variant rows(Rows);
@@ -71,6 +141,7 @@ bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileNam
                                            {Argument::ByRef(rows), Argument::ByRef(cols)});
         Variant Values =
             GetProperty(GetProperty(App, "Range", {Variant("A1"), corner}).AsDispatch(), "Value");
+        made.CheckBudget(FileName);
 
         int k = 1;
         do {
@@ -79,19 +150,22 @@ bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileNam
                 // show is kept once, whatever its length.
                 const Variant value = Values.AsArray().At(k, j);
                 if (value.Type() == automation::VarType::String) {
-                    Grid.SetCells(j - 1, k - 1, value.ToSharedText());
+                    Table.SetCells(j - 1, k - 1, value.ToSharedText());
                 } else {
-                    Grid.SetCells(j - 1, k - 1, value.ToText());
+                    made.Put(Table, j - 1, k - 1, value, FileName);
                 }
             }
             ++k;
-            Grid.SetRowCount(k + 1);
+            Table.SetRowCount(k + 1);
         } while (k <= Rows);
     } catch (const std::bad_alloc&) {
+        // What the load took is given back first: the message and the clean-up need memory too.
+        staged.reset();
         // Whatever step ran out of memory, the user learns which file it was, not how.
         failure = std::make_exception_ptr(vcl::Exception("Не удалось прочесть книгу «" + FileName +
                                                          "»: на неё не хватило памяти"));
     } catch (...) {
+        staged.reset();
         failure = std::current_exception();
     }
 
@@ -107,5 +181,6 @@ bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileNam
 
     if (failure) std::rethrow_exception(failure);
     if (cleanupFailure) std::rethrow_exception(cleanupFailure);
+    Grid.Commit(std::move(*staged));
     return true;
 }

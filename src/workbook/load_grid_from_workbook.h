@@ -2,16 +2,24 @@
 // automation.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "platform/vcl/string_grid_store.h"
 
+// The most memory a load's texts may take, those the file brings and those made from its
+// numbers together, each buffer counted once with the heap's overhead (vcl::SharedText's
+// footprint): the same figure as the most text a reader's message may carry.
+inline constexpr std::size_t kLoadTextBudget = std::size_t{128} << 20;
+
 // Opens FileName in "Excel.Application", takes the rectangle from A1 to the last used cell of
 // its first worksheet and puts each value as text into table cell (column - 1, row - 1). The
 // table ends with as many columns as the rectangle and two rows more. Returns true when every
-// step succeeded; any failure is thrown after the application has been quit. A rectangle larger
-// than the table can hold is refused before the table is touched.
+// step succeeded; any failure is thrown after the application has been quit, and leaves the
+// table as it was: its sizes, fixed rows and columns, cells and current cell. A rectangle larger
+// than the table can hold, or texts beyond kLoadTextBudget, are refused with a message naming
+// the file.
 //
 // The by-name calls it makes, in order of first use, and what answers each in the spreadsheet
 // application (tests/workbook/workbook_call_map_test.cpp holds this table to the calls made):

@@ -45,6 +45,28 @@ inline std::string OdsRepeatedCell(int columns, int rows) {
                "</text:p></t:table-cell></t:table-row>");
 }
 
+// One number in every cell of a sheet of columns × rows, written as the file gives it.
+inline std::string OdsRepeatedNumber(int columns, int rows, const std::string& number) {
+    return Ods("<t:table-row t:number-rows-repeated=\"" + std::to_string(rows) +
+               "\"><t:table-cell t:number-columns-repeated=\"" + std::to_string(columns) +
+               "\" office:value-type=\"float\" office:value=\"" + number + "\"/></t:table-row>");
+}
+
+// A sheet of columns × rows whose cells hold different whole numbers, counting up from `from`.
+inline std::string OdsDifferentNumbers(int columns, int rows, long long from) {
+    std::string cells;
+    cells.reserve(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows) * 72);
+    for (int r = 0; r < rows; ++r) {
+        cells += "<t:table-row>";
+        for (int c = 0; c < columns; ++c) {
+            cells += "<t:table-cell office:value-type=\"float\" office:value=\"" +
+                     std::to_string(from++) + "\"/>";
+        }
+        cells += "</t:table-row>";
+    }
+    return Ods(cells);
+}
+
 // A row of big texts that differ only in their last characters.
 inline std::string OdsDistinctTexts(int count) {
     std::string cells;
@@ -54,6 +76,23 @@ inline std::string OdsDistinctTexts(int count) {
                  "</text:p></t:table-cell>";
     }
     return Ods("<t:table-row>" + cells + "</t:table-row>");
+}
+
+// A first row of `count` different big texts, and one number in every other cell of a sheet of
+// 2001 × 2001: as much text as a load may bring, with a long number's text beside it.
+inline std::string OdsDistinctTextsAmongNumbers(int count, const std::string& number) {
+    std::string cells;
+    for (int i = 0; i < count; ++i) {
+        cells += "<t:table-cell office:value-type=\"string\"><text:p>" + kSpaces +
+                 std::to_string(1000 + i) + "</text:p></t:table-cell>";
+    }
+    const auto numbers = [&](int columns) {
+        return "<t:table-cell t:number-columns-repeated=\"" + std::to_string(columns) +
+               "\" office:value-type=\"float\" office:value=\"" + number + "\"/>";
+    };
+    return Ods("<t:table-row>" + cells + numbers(2001 - count) +
+               "</t:table-row><t:table-row t:number-rows-repeated=\"2000\">" + numbers(2001) +
+               "</t:table-row>");
 }
 
 inline std::string Xlsx(const std::string& row, const std::string& sharedStrings = "") {

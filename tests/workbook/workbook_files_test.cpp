@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "support/other_programs.h"
 #include "support/temporary_folder.h"
 #include "table/table_setup.h"
+#include "workbook/big_text_workbooks.h"
 #include "workbook/load_grid_from_workbook.h"
 #include "workbook/save_grid_to_workbook.h"
 
@@ -221,6 +223,46 @@ TEST_F(WorkbookFilesTest, AnotherReaderSeesTheSheetNameAndNumbersAsNumbers) {
         expected += "\n";
     }
     EXPECT_EQ(output, expected);
+}
+
+// A loaded number, boolean and long whole number are saved back as a number, a boolean and a
+// number, as an office application stores the strings written into its cells; another reader
+// sees those kinds, and the program reads back the same texts. Texts stay texts.
+TEST_F(WorkbookFilesTest, ARoundTripKeepsTheKindsOfTheValues) {
+    const std::string python = PythonWith("openpyxl");
+    if (python.empty()) GTEST_SKIP() << "python3-openpyxl is not installed";
+
+    TemporaryFolder folder;
+    const auto foreign = folder.Path() / "foreign.xlsx";
+    std::ofstream(foreign, std::ios::binary) << big_text_workbooks::Xlsx(
+        "<c r=\"A1\"><v>2.5</v></c><c r=\"B1\" t=\"b\"><v>1</v></c>"
+        "<c r=\"C1\"><v>12345678901234567</v></c><c r=\"D1\" t=\"b\"><v>0</v></c>"
+        "<c r=\"E1\"><v>1.5E-7</v></c>" +
+        big_text_workbooks::InlineText("True") + big_text_workbooks::InlineText("2.50") +
+        big_text_workbooks::InlineText("05"));
+    vcl::StringGridStore grid;
+    ASSERT_TRUE(LoadGridFromWorkbook(grid, foreign.string()));
+    const std::vector<std::vector<std::string>> shown = {
+        {"2.5", "True", "12345678901234568", "False", "1.5E-07", "True", "2.50", "05"}};
+    ASSERT_EQ(CellsOf(grid, 8, 1), shown);
+
+    const auto saved = folder.Path() / "MyExcelFile.xls";
+    ASSERT_TRUE(SaveGridToWorkbook(grid, saved.string()));
+    std::filesystem::copy_file(saved, folder.Path() / "copy.xlsx");
+    const std::string script =
+        "import openpyxl, sys\n"
+        "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+        "print(' '.join(type(c.value).__name__ + ':' + repr(c.value) for c in sheet[1]))\n";
+    const std::string output = CommandOutput(python + " -c \"" + script + "\" " +
+                                             (folder.Path() / "copy.xlsx").string() + " 2>&1");
+    // A text cell that merely reads "True" comes back a boolean, as in an office application.
+    EXPECT_EQ(output,
+              "float:2.5 bool:True int:12345678901234568 bool:False float:1.5e-07 bool:True "
+              "str:'2.50' str:'05'\n");
+
+    vcl::StringGridStore again;
+    ASSERT_TRUE(LoadGridFromWorkbook(again, saved.string()));
+    EXPECT_EQ(CellsOf(again, 8, 1), shown);
 }
 
 }  // namespace

@@ -13,12 +13,16 @@
 
 #include "platform/automation/com.h"
 #include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
+#include "platform/spreadsheet/formats/reader/sheet_message.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/string_grid_store.h"
 #include "support/file_bytes.h"
 #include "support/temporary_folder.h"
 #include "workbook/big_text_workbooks.h"
 #include "workbook/load_grid_from_workbook.h"
+
+// The program's texts and the reader's have one budget.
+static_assert(kLoadTextBudget == spreadsheet::kMaxMessageTextBytes);
 
 namespace {
 
@@ -157,6 +161,55 @@ TEST(LoadTextLimitTest, MoreThan128MiBOfTextIsRefusedNamingTheFile) {
                            "»: тексты её ячеек не умещаются в памяти: прочесть можно не более "
                            "128 МБ текста");
     EXPECT_EQ(grid.Cells(1, 1), "kept");
+}
+
+// 1e308 in every cell of the largest sheet, from a file of a few hundred bytes: each cell shows
+// all 309 digits, the table holds them once, and the program stays under 256 MiB.
+TEST(LoadNumberTextTest, ASheetOfOneLongNumberLoadsUnder256MiBWithItsTextOnce) {
+    if (!spreadsheet::IsolatedWorkbookSource::LimitsAddressSpace()) {
+        GTEST_SKIP() << "a sanitizer build's memory is not the program's";
+    }
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "book.ods";
+    const std::string bytes = OdsRepeatedNumber(2001, 2001, "1e308");
+    ASSERT_LT(bytes.size(), 1024u);
+    WriteBytes(file, bytes);
+    const ProbeOutput probe = RunProbe(file);
+    ASSERT_EQ(probe.outcome, "loaded") << probe.rest;
+    std::istringstream figures(probe.rest);
+    std::size_t held = 0;
+    long peakKiB = 0;
+    figures >> held >> peakKiB;
+    EXPECT_GE(held, 309u);
+    EXPECT_LE(held, 309u + 64);
+    EXPECT_GT(peakKiB, 0);
+    EXPECT_LT(peakKiB, 256 * 1024);
+}
+
+// Whatever step of a load runs out of memory, the load ends in a message naming the file and the
+// table is as it was: the probe checks its table of four bases after the failure ("failed", not
+// "changed"). The reply of the largest sheet alone takes more than the lower limits.
+TEST(LoadNumberTextTest, RunningOutOfMemoryLeavesTheTableAsItWas) {
+    if (!spreadsheet::IsolatedWorkbookSource::LimitsAddressSpace()) {
+        GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+    }
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "MyExcelFile.xls";
+    WriteBytes(file, OdsRepeatedNumber(2001, 2001, "1e308"));
+    for (const char* mebibytes : {"48", "80"}) {
+        const ProbeOutput probe = RunProbe(file, mebibytes);
+        EXPECT_EQ(probe.outcome, "failed") << mebibytes << " MiB: " << probe.rest;
+        EXPECT_NE(probe.rest.find("«" + file.string() + "»"), std::string::npos) << probe.rest;
+    }
+    EXPECT_EQ(RunProbe(file, "1024").outcome, "loaded");
+
+    // A million different numbers of 8 digits: the table's texts, not the reply, take the most,
+    // and the load runs out of memory while it fills the table's copy.
+    WriteBytes(file, OdsDifferentNumbers(1000, 1000, 10000000));
+    const ProbeOutput filling = RunProbe(file, "48");
+    EXPECT_EQ(filling.outcome, "failed") << filling.rest;
+    EXPECT_NE(filling.rest.find("«" + file.string() + "»"), std::string::npos) << filling.rest;
+    EXPECT_EQ(RunProbe(file, "1024").outcome, "loaded");
 }
 
 // A load that runs out of memory anywhere ends in a message naming the file, not in an abort.

@@ -24,20 +24,36 @@ using workbook_test::ArrayOf;
 using workbook_test::kFailureText;
 using workbook_test::RecordingApplication;
 
-// Every size and every text of the table's first cells, to see whether a routine touched it.
+// Every size, the fixed part, the current cell and every text of the table's first cells, to
+// see whether a routine touched it.
 struct TableState {
     int cols = 0;
     int rows = 0;
+    int fixedCols = 0;
+    int fixedRows = 0;
+    int col = 0;
+    int row = 0;
     std::vector<std::string> cells;
 
     explicit TableState(const vcl::StringGridStore& grid)
-        : cols(grid.ColCount()), rows(grid.RowCount()) {
+        : cols(grid.ColCount()),
+          rows(grid.RowCount()),
+          fixedCols(grid.FixedCols()),
+          fixedRows(grid.FixedRows()),
+          col(grid.Col()),
+          row(grid.Row()) {
         for (int c = 0; c < 8; ++c) {
             for (int r = 0; r < 8; ++r) cells.emplace_back(grid.Cells(c, r));
         }
     }
     friend bool operator==(const TableState&, const TableState&) = default;
 };
+
+void PrintTo(const TableState& t, std::ostream* out) {
+    *out << t.cols << " x " << t.rows << ", fixed " << t.fixedCols << " x " << t.fixedRows
+         << ", current " << t.col << ", " << t.row << ", cells";
+    for (const std::string& cell : t.cells) *out << " \"" << cell << '"';
+}
 
 // A 5 x 5 table as the set-up leaves it for four bases, with the lengths typed in.
 void FillFourBaseTable(vcl::StringGridStore& grid) {
@@ -252,6 +268,62 @@ TEST_F(WorkbookRoutineTest, loadPutsEachValueAsTextAndLeavesTwoMoreRows) {
     EXPECT_EQ(grid.Cells(6, 0), "hidden beyond");
 }
 
+// A number's text may run to hundreds of digits; a value met again shares the text made for it
+// before, so that a sheet full of one such number costs its text once.
+TEST_F(WorkbookRoutineTest, loadSharesTheTextOfANumberMetAgain) {
+    constexpr int kSide = 300;
+    Log().usedRows = Variant(kSide);
+    Log().usedCols = Variant(kSide);
+    std::vector<Variant> values(kSide * kSide, Variant(1e308));
+    values[1] = Variant(-1e308);
+    values[2] = Variant(1234567.0);  // short: kept in its cell
+    Log().values = ArrayOf(kSide, kSide, values);
+    const std::size_t textsBefore = vcl::SharedText::BytesInUse();
+
+    ASSERT_TRUE(LoadGridFromWorkbook(grid, kLoadName));
+
+    const std::string_view first = grid.Cells(0, 0);
+    EXPECT_EQ(first.size(), 309u);
+    EXPECT_EQ(first, automation::NumberText(1e308));
+    EXPECT_EQ(grid.Cells(1, 0), "-" + std::string(first));
+    EXPECT_EQ(grid.Cells(2, 0), "1234567");
+    for (int r = 0; r < kSide; ++r) {
+        for (int c = r == 0 ? 3 : 0; c < kSide; ++c) {
+            ASSERT_EQ(grid.Cells(c, r).data(), first.data()) << c << ", " << r;
+        }
+    }
+    EXPECT_LE(grid.HeldTextBytes(), 2 * (309 + 64));
+    EXPECT_LE(vcl::SharedText::BytesInUse() - textsBefore, 2 * vcl::SharedText::Footprint(309));
+}
+
+// Texts made from numbers count against the load's budget as the file's texts do: a sheet of
+// different long numbers is refused naming the file, and the table is as it was.
+TEST_F(WorkbookRoutineTest, loadRefusesMoreMadeTextThanTheBudgetWithTheTableAsItWas) {
+    constexpr int kSide = 700;  // 490,000 different numbers of 301 digits: over 128 MiB
+    Log().usedRows = Variant(kSide);
+    Log().usedCols = Variant(kSide);
+    std::vector<Variant> values;
+    values.reserve(kSide * kSide);
+    for (int i = 0; i < kSide * kSide; ++i) values.emplace_back(1e300 + i * 1e285);
+    Log().values = ArrayOf(kSide, kSide, values);
+    FillFourBaseTable(grid);
+    const TableState before(grid);
+    const std::size_t textsBefore = vcl::SharedText::BytesInUse();
+
+    try {
+        LoadGridFromWorkbook(grid, kLoadName);
+        ADD_FAILURE() << "loaded";
+    } catch (const vcl::Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "Не удалось открыть книгу «C:\\MyExcelFile.xls»: тексты её ячеек не "
+                     "умещаются в памяти: прочесть можно не более 128 МБ текста");
+    }
+
+    EXPECT_EQ(TableState(grid), before);
+    EXPECT_EQ(Log().calls.back(), "call App.Quit()");
+    EXPECT_EQ(vcl::SharedText::BytesInUse(), textsBefore);  // the made texts are let go
+}
+
 TEST_F(WorkbookRoutineTest, loadOfASingleCellSheetDropsTheFixedRowAndColumn) {
     Log().usedRows = Variant(1);
     Log().usedCols = Variant(1);
@@ -269,12 +341,13 @@ TEST_F(WorkbookRoutineTest, loadOfASingleCellSheetDropsTheFixedRowAndColumn) {
 class LoadNotAnArrayTest : public WorkbookRoutineTest,
                            public testing::WithParamInterface<Variant> {};
 
-// A range that gives back no array fails on the first read: the table has the new sizes and
-// nothing written, and the application has been quit.
-TEST_P(LoadNotAnArrayTest, failsOnTheFirstReadWithTheNewSizesAndNothingWritten) {
+// A range that gives back no array fails on the first read; the application has been quit and
+// the table is as it was: not even the new sizes of step 7 reach it.
+TEST_P(LoadNotAnArrayTest, failsOnTheFirstReadAndLeavesTheTableAsItWas) {
     FillFourBaseTable(grid);
+    grid.MoveCurrent(4, 4, false);
     const TableState before(grid);
-    Log().usedRows = Variant(3);
+    Log().usedRows = Variant(1);  // would drop the fixed row for good
     Log().usedCols = Variant(2);
     Log().values = GetParam();
 
@@ -285,9 +358,7 @@ TEST_P(LoadNotAnArrayTest, failsOnTheFirstReadWithTheNewSizesAndNothingWritten) 
         EXPECT_EQ(e.Code(), automation::DISP_E_TYPEMISMATCH);
     }
 
-    EXPECT_EQ(grid.ColCount(), 2);
-    EXPECT_EQ(grid.RowCount(), 3);
-    EXPECT_EQ(TableState(grid).cells, before.cells);
+    EXPECT_EQ(TableState(grid), before);
     EXPECT_EQ(Log().calls.back(), "call App.Quit()");
     EXPECT_EQ(Log().liveObjects, 0);
 }
@@ -297,6 +368,54 @@ INSTANTIATE_TEST_SUITE_P(Values, LoadNotAnArrayTest,
                          [](const auto& param) {
                              return case_names::FromText(param.param.ToText());
                          });
+
+struct LoopFailureCase {
+    std::string name;
+    int rows;
+    int cols;
+    std::vector<Variant> values;  // row by row; the last one fails to become text
+};
+
+void PrintTo(const LoopFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class LoadLoopFailureTest : public WorkbookRoutineTest,
+                            public testing::WithParamInterface<LoopFailureCase> {};
+
+// A value that cannot become text, however far into the sheet: the rows before it were read,
+// yet the table keeps its sizes, fixed part, current cell and cells.
+TEST_P(LoadLoopFailureTest, leavesTheTableAsItWas) {
+    const LoopFailureCase& c = GetParam();
+    FillFourBaseTable(grid);
+    grid.MoveCurrent(3, 4, false);
+    const TableState before(grid);
+    Log().usedRows = Variant(c.rows);
+    Log().usedCols = Variant(c.cols);
+    Log().values = ArrayOf(c.rows, c.cols, c.values);
+
+    EXPECT_THROW(LoadGridFromWorkbook(grid, kLoadName), EOleException);
+
+    EXPECT_EQ(TableState(grid), before);
+    EXPECT_EQ(Log().calls.back(), "call App.Quit()");
+    EXPECT_EQ(Log().liveObjects, 0);
+}
+
+std::vector<Variant> Filled(int count, const Variant& last) {
+    std::vector<Variant> values;
+    for (int i = 1; i < count; ++i) values.emplace_back("v" + std::to_string(i));
+    values.push_back(last);
+    return values;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LoadLoopFailureTest,
+    testing::Values(
+        LoopFailureCase{"FirstCellAnArray", 3, 3, {ArrayOf(1, 1, {})}},
+        LoopFailureCase{"LastCellAnObject", 6, 6, Filled(36, Variant(automation::DispatchPtr{}))},
+        LoopFailureCase{"OneRowSheetAfterItsFirstCells", 1, 5,
+                        Filled(4, Variant(automation::ErrorValue{automation::E_FAIL}))},
+        LoopFailureCase{"ThirdRowOfAWideSheet", 3, 9,
+                        Filled(20, Variant(automation::ErrorValue{automation::E_FAIL}))}),
+    case_names::ByText<&LoopFailureCase::name>());
 
 struct OversizeCase {
     int rows;
@@ -349,8 +468,9 @@ TEST_F(WorkbookRoutineTest, loadAcceptsTheLargestTable) {
 
     EXPECT_THROW(LoadGridFromWorkbook(grid, kLoadName), EOleException);
 
-    EXPECT_EQ(grid.ColCount(), 2001);
-    EXPECT_EQ(grid.RowCount(), 2001);
+    EXPECT_EQ(Log().calls.at(13), "get App.Cells.Item(&Int32 2001, &Int32 2001)");
+    EXPECT_EQ(grid.ColCount(), 4);
+    EXPECT_EQ(grid.RowCount(), 4);
 }
 
 TEST_F(WorkbookRoutineTest, loadCleansUpAfterAFailureAtEveryCall) {
@@ -359,8 +479,7 @@ TEST_F(WorkbookRoutineTest, loadCleansUpAfterAFailureAtEveryCall) {
     Log().values = ArrayOf(3, 4, {Variant("a"), Variant("b")});
     ASSERT_TRUE(LoadGridFromWorkbook(grid, kLoadName));
     const std::vector<std::string> full = Log().calls;
-    const std::size_t resize = 12;  // the first call after the table has been resized
-    ASSERT_EQ(full[resize], "get App.Cells()");
+    ASSERT_EQ(full.back(), "call App.Quit()");
 
     for (std::size_t failAt = 0; failAt < full.size(); ++failAt) {
         SCOPED_TRACE("failing call " + std::to_string(failAt) + ": " + full[failAt]);
@@ -382,17 +501,8 @@ TEST_F(WorkbookRoutineTest, loadCleansUpAfterAFailureAtEveryCall) {
             EXPECT_EQ(calls.size(), failAt + 2);
         }
         EXPECT_EQ(Log().liveObjects, 0);
-        if (failAt < resize) {
-            EXPECT_EQ(TableState(table), before);
-        } else if (failAt + 1 < full.size()) {
-            EXPECT_EQ(table.ColCount(), 4);
-            EXPECT_EQ(table.RowCount(), 3);
-            EXPECT_EQ(TableState(table).cells, before.cells);
-        } else {
-            // Only the quit failed: everything was read, yet the routine reports the failure.
-            EXPECT_EQ(table.RowCount(), 5);
-            EXPECT_EQ(table.Cells(1, 0), "b");
-        }
+        // Whichever call failed, the quit included, the table is as it was.
+        EXPECT_EQ(TableState(table), before);
     }
 }
 

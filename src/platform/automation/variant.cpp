@@ -141,22 +141,6 @@ ErrorValue Variant::AsError() const {
     return std::get<ErrorValue>(value_);
 }
 
-std::string NumberText(double value) {
-    if (value == 0) return "0";  // also for -0
-    char buffer[512];
-    if (std::isfinite(value) && value == std::trunc(value)) {
-        const auto result =
-            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-        return std::string(buffer, result.ptr);
-    }
-    // A fraction shows the 15 significant digits a spreadsheet keeps exact; the last binary
-    // digits of 1/3 are noise to the person who typed it.
-    std::snprintf(buffer, sizeof buffer, "%.15G", value);
-    return buffer;
-}
-
-std::string BooleanText(bool value) { return value ? "True" : "False"; }
-
 std::string Variant::ToText() const {
     switch (Type()) {
         case VarType::Empty:

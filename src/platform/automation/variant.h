@@ -10,6 +10,7 @@
 
 #include "platform/automation/hresult.h"
 #include "platform/vcl/shared_text.h"
+#include "platform/vcl/value_text.h"
 
 namespace automation {
 
@@ -73,12 +74,9 @@ class Variant {
         value_;
 };
 
-// The text of a number as every reader of cell values gives it: whole numbers in plain decimal
-// ("3", "-12"), other numbers to 15 significant digits without trailing zeros ("0.5",
-// "0.333333333333333", "1.5E-07").
-std::string NumberText(double value);
-// "True" or "False".
-std::string BooleanText(bool value);
+// The text of a number as every reader of cell values gives it, and of a boolean.
+using vcl::BooleanText;
+using vcl::NumberText;
 
 // Where the values of an array come from when it does not hold them one by one: a large range
 // of a sheet hands its cells out this way instead of copying millions of them.

@@ -13,7 +13,7 @@ TEdit::TEdit(QWidget* parent) : TControl<HookedEdit>(parent) { KeepDisabledTextR
 std::string TEdit::Text() const { return text().toStdString(); }
 
 void TEdit::SetText(std::string_view text) {
-    setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    ShowProgramText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 Char TEdit::FilterChar(Char typed) {

@@ -1,9 +1,15 @@
 #include "platform/vcl/form.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QWindow>
 
 #include "platform/vcl/fonts.h"
+#include "platform/vcl/window_placement.h"
 
 namespace vcl {
 
@@ -22,7 +28,11 @@ void TForm::SetCaption(std::string_view caption) {
     setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
 }
 
-void TForm::SetPosition(int left, int top) { move(left, top); }
+void TForm::SetPosition(int left, int top) {
+    designed_ = QPoint(left, top);
+    move(*designed_);
+    if (isVisible()) PlaceOnScreen();
+}
 
 void TForm::SetClientSize(int width, int height) { setFixedSize(width, height); }
 
@@ -34,6 +44,53 @@ void TForm::SetColor(const QColor& color) {
 }
 
 void TForm::Close() { close(); }
+
+void TForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) PlaceOnScreen();
+}
+
+bool TForm::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The window system tells the frame once the window is on screen.
+    if (frameGuessed_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                          event->type() == QEvent::WindowActivate)) {
+        const QWindow* window = windowHandle();
+        if (window != nullptr && !window->frameMargins().isNull()) {
+            frameGuessed_ = false;
+            if (pos() == placedAt_) PlaceOnScreen();
+        }
+    }
+    return handled;
+}
+
+QMargins TForm::FrameMargins() const {
+    if (const QWindow* window = windowHandle(); window != nullptr) {
+        const QMargins known = window->frameMargins();
+        if (!known.isNull()) return known;
+    }
+    // Not known yet: a caption and a border as the style draws them on a window of its own.
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return {border, caption + border, border, border};
+}
+
+void TForm::PlaceOnScreen() {
+    if (!designed_) return;
+    const QPoint designed = *designed_;
+    QScreen* screen = QGuiApplication::screenAt(designed);
+    if (screen == nullptr) screen = this->screen();
+    if (screen == nullptr) return;
+    const QWindow* window = windowHandle();
+    frameGuessed_ = window == nullptr || window->frameMargins().isNull();
+    const QSize outline = size().grownBy(FrameMargins());
+    const QRect area = screen->availableGeometry();
+    const ScreenPoint place =
+        FitOnScreen({designed.x(), designed.y(), outline.width(), outline.height()},
+                    {area.x(), area.y(), area.width(), area.height()});
+    move(place.x, place.y);
+    placedAt_ = pos();
+}
 
 void TForm::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);

@@ -3,12 +3,15 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QWindow>
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <utility>
+
+#include "platform/vcl/hooked_edit.h"
 
 namespace vcl {
 namespace {
@@ -76,10 +79,19 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
         QAbstractScrollArea* view = view_.data();
         return view != nullptr ? QAccessible::queryAccessibleInterface(view) : nullptr;
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    // While the cell is edited, its one child is the editor.
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && Edited() ? QAccessible::queryAccessibleInterface(grid_->CellEditor())
+                                      : nullptr;
+    }
+    int childCount() const override { return Edited() ? 1 : 0; }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child != nullptr && Edited() && child->object() == grid_->CellEditor() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        QAccessibleInterface* editor = child(0);
+        return editor != nullptr && editor->rect().contains(x, y) ? editor : nullptr;
+    }
 
     QString text(QAccessible::Text t) const override {
         const AccessibleGrid* grid = Live();
@@ -136,18 +148,26 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
         const AccessibleGrid* grid = Live();
         return grid != nullptr && Selected(*grid);
     }
+    // The fixed cells of the cell's column and row. A header cell answers itself: the AT-SPI
+    // bridge finds a column's header by asking the cell in row 0, a row's by asking column 0.
     QList<QAccessibleInterface*> columnHeaderCells() const override {
         QList<QAccessibleInterface*> cells;
         const AccessibleGrid* grid = Live();
-        if (grid == nullptr || row_ < grid->Store().FixedRows()) return cells;
-        for (int r = 0; r < grid->Store().FixedRows(); ++r) cells.append(Sibling(col_, r));
+        if (grid == nullptr) return cells;
+        const int fixed = std::min(grid->Store().FixedRows(), grid->Store().RowCount());
+        for (int r = 0; r < fixed; ++r) {
+            if (QAccessibleInterface* header = Sibling(col_, r)) cells.append(header);
+        }
         return cells;
     }
     QList<QAccessibleInterface*> rowHeaderCells() const override {
         QList<QAccessibleInterface*> cells;
         const AccessibleGrid* grid = Live();
-        if (grid == nullptr || col_ < grid->Store().FixedCols()) return cells;
-        for (int c = 0; c < grid->Store().FixedCols(); ++c) cells.append(Sibling(c, row_));
+        if (grid == nullptr) return cells;
+        const int fixed = std::min(grid->Store().FixedCols(), grid->Store().ColCount());
+        for (int c = 0; c < fixed; ++c) {
+            if (QAccessibleInterface* header = Sibling(c, row_)) cells.append(header);
+        }
         return cells;
     }
     int columnIndex() const override { return col_; }
@@ -164,6 +184,11 @@ class GridCellAccessible : public QAccessibleInterface, public QAccessibleTableC
             return nullptr;
         }
         return grid_;
+    }
+    bool Edited() const {
+        const AccessibleGrid* grid = Live();
+        const auto edited = grid != nullptr ? grid->EditedCell() : std::nullopt;
+        return edited && edited->col == col_ && edited->row == row_;
     }
     bool Selected(const AccessibleGrid& grid) const {
         const GridRect s = grid.Store().Selection();
@@ -204,7 +229,8 @@ class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
         return cell ? cellAt(cell->row, cell->col) : nullptr;
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
-        if (child == nullptr) return -1;
+        // Cells have no object of their own; the editor, which answers as its cell, is not a child.
+        if (child == nullptr || child->object() != nullptr) return -1;
         auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
         if (cell == nullptr || cell->table() != this) return -1;
         return ChildCells(*Grid()).IndexOf(cell->columnIndex(), cell->rowIndex());
@@ -285,11 +311,182 @@ class GridAccessible : public QAccessibleWidget, public QAccessibleTableInterfac
     mutable std::map<std::pair<int, int>, QAccessible::Id> cells_;
 };
 
+// The in-place editor as assistive technology sees it: editable text, the child of the cell it
+// edits, named as that cell, and answering the cell's row, column and headers, so that the
+// object that takes the focus while a cell is edited is announced as that cell. Text inserted
+// through it is typed, as pasted text is.
+class CellEditorAccessible : public QAccessibleWidget,
+                             public QAccessibleTextInterface,
+                             public QAccessibleEditableTextInterface,
+                             public QAccessibleTableCellInterface {
+  public:
+    CellEditorAccessible(HookedEdit* editor, QAbstractScrollArea* view, const AccessibleGrid* grid)
+        : QAccessibleWidget(editor, QAccessible::EditableText),
+          editor_(editor),
+          view_(view),
+          grid_(grid) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        switch (type) {
+            case QAccessible::TextInterface:
+                return static_cast<QAccessibleTextInterface*>(this);
+            case QAccessible::EditableTextInterface:
+                return static_cast<QAccessibleEditableTextInterface*>(this);
+            case QAccessible::TableCellInterface:
+                return static_cast<QAccessibleTableCellInterface*>(this);
+            default:
+                return QAccessibleWidget::interface_cast(type);
+        }
+    }
+
+    QAccessibleInterface* parent() const override { return Cell(); }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            QAccessibleInterface* cell = Cell();
+            return cell != nullptr ? cell->text(QAccessible::Name) : QString();
+        }
+        if (t == QAccessible::Value) return editor_->text();
+        return QAccessibleWidget::text(t);
+    }
+    void setText(QAccessible::Text t, const QString& text) override {
+        if (t != QAccessible::Value) return;
+        editor_->selectAll();
+        editor_->TypeText(text);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    // Text.
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = 0;
+        if (selectionIndex != 0 || !editor_->hasSelectedText()) return;
+        *startOffset = editor_->selectionStart();
+        *endOffset = editor_->selectionEnd();
+    }
+    int selectionCount() const override { return editor_->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex == 0) editor_->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        if (selectionIndex == 0) editor_->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return editor_->cursorPosition(); }
+    void setCursorPosition(int position) override { editor_->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override {
+        return editor_->text().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(editor_->text().size()); }
+    // Measured from the start of the text: a cell's text is short and the editor shows it from
+    // its start.
+    QRect characterRect(int offset) const override {
+        const QString shown = editor_->text();
+        if (offset < 0 || offset >= shown.size()) return {};
+        const QFontMetrics metrics(editor_->font());
+        const QRect area = editor_->contentsRect().marginsRemoved(editor_->textMargins());
+        const QRect local(area.left() + metrics.horizontalAdvance(shown.left(offset)), area.top(),
+                          metrics.horizontalAdvance(shown.at(offset)), metrics.height());
+        return {editor_->mapToGlobal(local.topLeft()), local.size()};
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        const QPoint local = editor_->mapFromGlobal(point);
+        return editor_->rect().contains(local) ? editor_->cursorPositionAt(local) : -1;
+    }
+    void scrollToSubstring(int /*startIndex*/, int endIndex) override {
+        editor_->setCursorPosition(endIndex);
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = offset;
+        *endOffset = offset;
+        return {};
+    }
+
+    // Editable text: what is inserted is typed.
+    void deleteText(int startOffset, int endOffset) override {
+        if (endOffset <= startOffset) return;
+        editor_->setSelection(startOffset, endOffset - startOffset);
+        editor_->del();
+    }
+    void insertText(int offset, const QString& text) override {
+        editor_->setCursorPosition(offset);
+        editor_->TypeText(text);
+    }
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        editor_->setSelection(startOffset, endOffset - startOffset);
+        editor_->TypeText(text);
+    }
+
+    // The cell's place.
+    bool isSelected() const override {
+        QAccessibleTableCellInterface* cell = CellInterface();
+        return cell != nullptr && cell->isSelected();
+    }
+    QList<QAccessibleInterface*> columnHeaderCells() const override {
+        QAccessibleTableCellInterface* cell = CellInterface();
+        return cell != nullptr ? cell->columnHeaderCells() : QList<QAccessibleInterface*>();
+    }
+    QList<QAccessibleInterface*> rowHeaderCells() const override {
+        QAccessibleTableCellInterface* cell = CellInterface();
+        return cell != nullptr ? cell->rowHeaderCells() : QList<QAccessibleInterface*>();
+    }
+    int columnIndex() const override {
+        QAccessibleTableCellInterface* cell = CellInterface();
+        return cell != nullptr ? cell->columnIndex() : -1;
+    }
+    int rowIndex() const override {
+        QAccessibleTableCellInterface* cell = CellInterface();
+        return cell != nullptr ? cell->rowIndex() : -1;
+    }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override {
+        return view_.isNull() ? nullptr : QAccessible::queryAccessibleInterface(view_.data());
+    }
+
+  private:
+    // The cell being edited; while the editor is closed, the current cell.
+    QAccessibleInterface* Cell() const {
+        QAccessibleInterface* grid = table();
+        if (grid == nullptr || grid->tableInterface() == nullptr) return nullptr;
+        const CellPos cell =
+            grid_->EditedCell().value_or(CellPos{grid_->Store().Col(), grid_->Store().Row()});
+        return grid->tableInterface()->cellAt(cell.row, cell.col);
+    }
+    QAccessibleTableCellInterface* CellInterface() const {
+        QAccessibleInterface* cell = Cell();
+        return cell != nullptr ? cell->tableCellInterface() : nullptr;
+    }
+
+    HookedEdit* editor_ = nullptr;
+    QPointer<QAbstractScrollArea> view_;
+    const AccessibleGrid* grid_ = nullptr;
+};
+
 QAccessibleInterface* GridFactory(const QString& key, QObject* object) {
     (void)key;
     auto* view = qobject_cast<QAbstractScrollArea*>(object);
     if (const auto* grid = dynamic_cast<const AccessibleGrid*>(object); view && grid) {
         return new GridAccessible(view, grid);
+    }
+    // The grid's in-place editor lies on the grid's viewport.
+    if (auto* editor = dynamic_cast<HookedEdit*>(object)) {
+        QWidget* viewport = editor->parentWidget();
+        auto* owner = viewport != nullptr
+                          ? qobject_cast<QAbstractScrollArea*>(viewport->parentWidget())
+                          : nullptr;
+        const auto* grid = dynamic_cast<const AccessibleGrid*>(owner);
+        if (grid != nullptr && grid->CellEditor() == editor) {
+            return new CellEditorAccessible(editor, owner, grid);
+        }
     }
     return nullptr;
 }

@@ -1,6 +1,8 @@
 // What assistive technology sees of the string grid: a table of its cells, the fixed row and
 // column as headers, the current cell as the focused child. Only the cells in view are the
-// table's children; the table interface reaches every cell.
+// table's children; the table interface reaches every cell. Every cell answers its column's and
+// its row's header cells (a header cell answers itself). The in-place editor is the child of the
+// cell it edits, named as that cell and answering its row, column and headers.
 #pragma once
 
 #include <QPoint>
@@ -14,6 +16,8 @@ class QAbstractScrollArea;
 
 namespace vcl {
 
+class HookedEdit;
+
 // What the accessible table reads of a grid; the grid's widget implements it.
 class AccessibleGrid {
   public:
@@ -23,6 +27,9 @@ class AccessibleGrid {
     [[nodiscard]] virtual std::optional<CellPos> CellAt(QPoint viewportPos) const = 0;
     [[nodiscard]] virtual VisibleCells VisibleRange() const = 0;
     [[nodiscard]] virtual bool GridFocused() const = 0;
+    // The in-place editor (open or not) and the cell it edits while open.
+    [[nodiscard]] virtual HookedEdit* CellEditor() const = 0;
+    [[nodiscard]] virtual std::optional<CellPos> EditedCell() const = 0;
 
   protected:
     ~AccessibleGrid() = default;

@@ -117,14 +117,16 @@ void InplaceEdit::ShowText(const std::string& text) {
     const QString shown = ToQString(text);
     if (shown == this->text()) return;
     showingText_ = true;
-    setText(shown);
+    ShowProgramText(shown);
     showingText_ = false;
 }
 
-void InplaceEdit::TextEdited(const QString& text) {
+void InplaceEdit::TextEdited() {
     if (showingText_ || !open_) return;
     writingThrough_ = true;
-    store_.SetCells(cell_.col, cell_.row, text.toStdString());
+    // The text as it is now: a change from elsewhere has been typed through the hook before
+    // its signal reaches here.
+    store_.SetCells(cell_.col, cell_.row, text().toStdString());
     writingThrough_ = false;
 }
 

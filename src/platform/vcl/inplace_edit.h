@@ -48,6 +48,8 @@ class InplaceEdit final : public HookedEdit {
     [[nodiscard]] bool Edits(int col, int row) const {
         return open_ && col == cell_.col && row == cell_.row;
     }
+    // The cell it edits while open.
+    [[nodiscard]] CellPos Cell() const { return cell_; }
     // Whether the current cell can be edited: fixed cells never are.
     [[nodiscard]] bool CanEditCurrent() const;
 
@@ -77,7 +79,7 @@ class InplaceEdit final : public HookedEdit {
   private:
     // Scrolls the edited cell back into view when it was scrolled away.
     void BringIntoView();
-    void TextEdited(const QString& text);
+    void TextEdited();
     void ShowText(const std::string& text);
 
     StringGridStore& store_;

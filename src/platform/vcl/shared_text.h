@@ -34,6 +34,14 @@ class SharedText {
     // What this text holds of memory, its bytes and their header, counted once per buffer.
     [[nodiscard]] std::size_t HeldBytes() const;
 
+    // What a buffer for a text of this many bytes takes from the heap, the allocator's own
+    // bookkeeping included: the cost a load counts against its budget, for short texts mostly
+    // overhead.
+    [[nodiscard]] static std::size_t Footprint(std::size_t bytes);
+    // The footprints of all buffers alive now, in every holder: a load's texts are what this
+    // grows by while it runs, whether they came from a file or were made from its numbers.
+    [[nodiscard]] static std::size_t BytesInUse();
+
     friend bool operator==(const SharedText& a, const SharedText& b) {
         return a.View() == b.View();
     }

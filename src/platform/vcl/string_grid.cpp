@@ -1,7 +1,9 @@
 #include "platform/vcl/string_grid.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,6 +11,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+
+#include "platform/vcl/shown_text.h"
 
 namespace vcl {
 namespace {
@@ -70,6 +74,11 @@ VisibleCells TStringGrid::VisibleRange() const {
 }
 
 bool TStringGrid::GridFocused() const { return hasFocus() || editor_->hasFocus(); }
+
+std::optional<CellPos> TStringGrid::EditedCell() const {
+    if (!editor_->IsOpen()) return std::nullopt;
+    return editor_->Cell();
+}
 
 void TStringGrid::Repaint() {
     updatePending_ = false;
@@ -207,11 +216,14 @@ void TStringGrid::PaintCell(QPainter& painter, int col, int row, bool focused,
                                          : QColor(kCellColor));
     if (editor_->Edits(col, row)) return;  // the editor covers the cell
 
-    const std::string_view text = store_.Cells(col, row);
+    const QRect textRect = rect.adjusted(kTextInset, kTextInset, 0, 0);
+    const std::string_view text = ShownStart(
+        store_.Cells(col, row),
+        static_cast<std::size_t>(std::max(textRect.width(), 0) + 1) * kShownCharactersPerPixel);
     if (!text.empty()) {
         painter.setPen(palette().color(highlighted ? QPalette::HighlightedText : QPalette::Text));
-        painter.drawText(rect.adjusted(kTextInset, kTextInset, 0, 0),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ToQString(text));
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         ToQString(text));
     }
 
     if (OnDrawCell) {
@@ -251,7 +263,13 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
         }
     }
     // Whatever else is typed takes the editor's road, open or not.
-    if (!editor_->Key(event)) QAbstractScrollArea::keyPressEvent(event);
+    if (editor_->Key(event)) return;
+    if (event->matches(QKeySequence::Paste)) {
+        // Pasted text is typed: its first character that goes in opens the editor.
+        editor_->TypeText(QGuiApplication::clipboard()->text());
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
 }
 
 void TStringGrid::inputMethodEvent(QInputMethodEvent* event) { editor_->InputMethod(event); }

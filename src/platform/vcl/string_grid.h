@@ -66,6 +66,8 @@ class TStringGrid : public QAbstractScrollArea, public AccessibleGrid, private I
     [[nodiscard]] VisibleCells VisibleRange() const override;
     // Whether the grid or its editor has the keyboard focus.
     [[nodiscard]] bool GridFocused() const override;
+    [[nodiscard]] HookedEdit* CellEditor() const override { return editor_; }
+    [[nodiscard]] std::optional<CellPos> EditedCell() const override;
 
     // Repaints the whole grid.
     void Repaint();

@@ -151,6 +151,33 @@ GridRect StringGridStore::Selection() const {
             std::max(row_, anchorRow_)};
 }
 
+StringGridStore StringGridStore::Staged() const {
+    StringGridStore copy(*this);
+    copy.listener_ = nullptr;
+    return copy;
+}
+
+void StringGridStore::Commit(StringGridStore&& staged) {
+    const bool resized = staged.colCount_ != colCount_ || staged.rowCount_ != rowCount_ ||
+                         staged.fixedCols_ != fixedCols_ || staged.fixedRows_ != fixedRows_;
+    const bool moved = staged.col_ != col_ || staged.row_ != row_ ||
+                       staged.anchorCol_ != anchorCol_ || staged.anchorRow_ != anchorRow_;
+    rows_.swap(staged.rows_);
+    pool_.swap(staged.pool_);
+    freePool_.swap(staged.freePool_);
+    colCount_ = staged.colCount_;
+    rowCount_ = staged.rowCount_;
+    fixedCols_ = staged.fixedCols_;
+    fixedRows_ = staged.fixedRows_;
+    col_ = staged.col_;
+    row_ = staged.row_;
+    anchorCol_ = staged.anchorCol_;
+    anchorRow_ = staged.anchorRow_;
+    if (resized) Notify(Change::Size);
+    Notify(Change::Cells);
+    if (moved) Notify(Change::Current);
+}
+
 void StringGridStore::Notify(Change change) const {
     if (listener_) listener_(change);
 }

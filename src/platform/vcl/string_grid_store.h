@@ -64,6 +64,13 @@ class StringGridStore {
     // Told after every change; the widget repaints from it.
     void SetListener(Listener listener) { listener_ = std::move(listener); }
 
+    // A copy that tells no one of its changes: work that may fail part-way fills it, and the
+    // table takes it only when the work is done.
+    [[nodiscard]] StringGridStore Staged() const;
+    // Takes over the cells, sizes, fixed counts, current cell and selection of a staged copy in
+    // one step that cannot fail; the listener then hears once of each kind of change made.
+    void Commit(StringGridStore&& staged);
+
   private:
     // A cell's text in 8 bytes: up to 7 bytes inline, a longer text as an index into pool_.
     // Tables of thousands of bases hold millions of short numbers; this keeps them compact.

@@ -110,6 +110,55 @@ class GridAccessibilityTest : public QObject {
         QCOMPARE(near->text(QAccessible::Value), QStringLiteral("near"));
     }
 
+    // Every cell answers the header cells of its column and row, a header cell itself. The
+    // AT-SPI bridge answers Table.GetColumnHeader(c) from the cell in row 0 of column c, and
+    // GetRowHeader(r) from the cell in column 0 of row r.
+    void cellsAnswerTheirHeaders_data() {
+        QTest::addColumn<QPoint>("cell");
+        QTest::newRow("ordinary") << QPoint(3, 1);
+        QTest::newRow("far, out of view") << QPoint(2000, 1999);
+        QTest::newRow("column header") << QPoint(7, 0);
+        QTest::newRow("row header") << QPoint(0, 5);
+        QTest::newRow("corner") << QPoint(0, 0);
+    }
+    void cellsAnswerTheirHeaders() {
+        QFETCH(QPoint, cell);
+        for (int i = 0; i <= 2000; ++i) {
+            grid_->SetCells(i, 0, std::to_string(i));
+            grid_->SetCells(0, i, std::to_string(i));
+        }
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid_);
+        QAccessibleTableInterface* cells = table->tableInterface();
+        QVERIFY(table != nullptr && cells != nullptr);
+        QAccessibleInterface* asked = cells->cellAt(cell.y(), cell.x());
+        QVERIFY(asked != nullptr);
+        QAccessibleTableCellInterface* at = asked->tableCellInterface();
+        QVERIFY(at != nullptr);
+
+        const QList<QAccessibleInterface*> columnHeaders = at->columnHeaderCells();
+        QCOMPARE(columnHeaders.size(), 1);
+        QCOMPARE(columnHeaders.first(), cells->cellAt(0, cell.x()));
+        QCOMPARE(columnHeaders.first()->role(), QAccessible::ColumnHeader);
+        QCOMPARE(columnHeaders.first()->text(QAccessible::Name), QString::number(cell.x()));
+        const QList<QAccessibleInterface*> rowHeaders = at->rowHeaderCells();
+        QCOMPARE(rowHeaders.size(), 1);
+        QCOMPARE(rowHeaders.first(), cells->cellAt(cell.y(), 0));
+        QCOMPARE(rowHeaders.first()->text(QAccessible::Name), QString::number(cell.y()));
+        if (cell.y() > 0) QCOMPARE(rowHeaders.first()->role(), QAccessible::RowHeader);
+
+        // As the bridge asks.
+        QAccessibleInterface* top = cells->cellAt(0, cell.x());
+        QAccessibleInterface* left = cells->cellAt(cell.y(), 0);
+        QVERIFY(top != nullptr && left != nullptr);
+        QAccessibleInterface* columnHeader =
+            top->tableCellInterface()->columnHeaderCells().value(0);
+        QVERIFY(columnHeader != nullptr);
+        QCOMPARE(columnHeader->text(QAccessible::Name), QString::number(cell.x()));
+        QAccessibleInterface* rowHeader = left->tableCellInterface()->rowHeaderCells().value(0);
+        QVERIFY(rowHeader != nullptr);
+        QCOMPARE(rowHeader->text(QAccessible::Name), QString::number(cell.y()));
+    }
+
   private:
     [[nodiscard]] bool InView(int col, int row) const {
         return grid_->CellRect(col, row).intersects(grid_->viewport()->rect());

@@ -195,3 +195,72 @@ TEST(StringGridStore, sharedTextIsHeldOnceHoweverManyCellsShowIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Work that may fail fills a staged copy: the table and its listener see nothing of it until
+// the copy is committed, and then the table is exactly what the copy was, told once per kind.
+TEST(StringGridStore, aStagedCopyChangesNothingUntilItIsCommitted) {
+    StringGridStore grid;
+    grid.SetColCount(6);
+    grid.SetRowCount(6);
+    grid.SetCells(2, 2, "kept");
+    grid.SetCells(5, 5, std::string(100, 'l'));
+    grid.MoveCurrent(4, 4, false);
+    std::vector<StringGridStore::Change> told;
+    grid.SetListener([&](StringGridStore::Change change) { told.push_back(change); });
+
+    StringGridStore staged = grid.Staged();
+    staged.SetRowCount(1);  // drops the fixed row and moves the current cell
+    staged.SetColCount(3);
+    staged.SetCells(2, 2, "new");
+    staged.SetCells(0, 0, std::string(50, 'n'));
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(grid.Cells(2, 2), "kept");
+    EXPECT_EQ(grid.RowCount(), 6);
+    EXPECT_EQ(grid.FixedRows(), 1);
+    EXPECT_EQ(grid.Col(), 4);
+
+    const int fixedRows = staged.FixedRows();
+    const GridRect selection = staged.Selection();
+    grid.Commit(std::move(staged));
+    EXPECT_EQ(told, (std::vector{StringGridStore::Change::Size, StringGridStore::Change::Cells,
+                                 StringGridStore::Change::Current}));
+    EXPECT_EQ(grid.Cells(2, 2), "new");
+    EXPECT_EQ(grid.Cells(0, 0), std::string(50, 'n'));
+    EXPECT_EQ(grid.Cells(5, 5), std::string(100, 'l'));  // hidden, but kept as before
+    EXPECT_EQ(grid.ColCount(), 3);
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(grid.FixedRows(), fixedRows);
+    EXPECT_EQ(grid.Selection(), selection);
+
+    // A commit that changes only cells says only that.
+    told.clear();
+    StringGridStore again = grid.Staged();
+    again.SetCells(1, 0, "x");
+    grid.Commit(std::move(again));
+    EXPECT_EQ(told, std::vector{StringGridStore::Change::Cells});
+    EXPECT_EQ(grid.Cells(1, 0), "x");
+}
+
+// What a load counts against its budget: every buffer alive, each once, with the heap's share.
+TEST(SharedText, bytesInUseGrowByEachBufferOnceAndShrinkWhenItIsLetGo) {
+    const std::size_t before = vcl::SharedText::BytesInUse();
+    {
+        const vcl::SharedText text(std::string(1000, 'x'));
+        const std::size_t held = vcl::SharedText::BytesInUse() - before;
+        EXPECT_EQ(held, vcl::SharedText::Footprint(1000));
+        EXPECT_GE(held, text.HeldBytes());
+        const vcl::SharedText copy = text;  // shared: no new buffer
+        EXPECT_EQ(vcl::SharedText::BytesInUse() - before, held);
+        const vcl::SharedText empty{std::string_view()};
+        EXPECT_EQ(vcl::SharedText::BytesInUse() - before, held);
+    }
+    EXPECT_EQ(vcl::SharedText::BytesInUse(), before);
+    // Short texts cost mostly overhead: never less than the heap's smallest piece.
+    EXPECT_EQ(vcl::SharedText::Footprint(1), 32u);
+    EXPECT_EQ(vcl::SharedText::Footprint(8), 32u);
+    EXPECT_EQ(vcl::SharedText::Footprint(9), 48u);
+}
+
+}  // namespace

@@ -512,6 +512,34 @@ class StringGridTest : public QObject {
         QVERIFY(!drawn.contains({view.lastCol + 1, 1}));
     }
 
+    // A cell of megabytes paints exactly as the start of its text that fills the cell would:
+    // only what the cell can show is laid out, and none of what it shows is lost.
+    void aLongTextPaintsAsTheStartThatFillsTheCell_data() {
+        QTest::addColumn<QString>("piece");
+        QTest::newRow("latin") << QString("W");
+        QTest::newRow("cyrillic and punctuation") << QString("Привет, мир! ");
+        QTest::newRow("combining marks") << QString("e\u0301\u0302");
+        QTest::newRow("line breaks and tabs") << QString("a\n\tb ");
+    }
+    void aLongTextPaintsAsTheStartThatFillsTheCell() {
+        QFETCH(QString, piece);
+        const std::string unit = piece.toStdString();
+        std::string text;
+        while (text.size() < (4u << 20)) text += unit;
+        grid_->SetColCount(6);
+        grid_->SetRowCount(6);
+        grid_->Store().MoveCurrent(5, 5, false);
+        grid_->SetCells(2, 1, text);
+        const QImage whole = Render();
+        // As many characters as the cell is wide in pixels: more than it can show.
+        const int width = grid_->CellRect(2, 1).width();
+        const QString start = QString::fromStdString(text).left(width);
+        grid_->SetCells(2, 1, start.toStdString());
+        QCOMPARE(Render(), whole);
+        grid_->SetCells(2, 1, "");
+        QVERIFY(Render() != whole);  // the text is painted at all
+    }
+
     void cellColours() {
         grid_->SetColCount(6);
         grid_->SetRowCount(6);

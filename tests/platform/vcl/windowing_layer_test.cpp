@@ -1,8 +1,10 @@
 // The windowing layer on real widgets: the characters key presses deliver, the edit's key hook,
 // the application's title rule, its general error handler and main loop, the message boxes.
+#include <QAccessible>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTimer>
 #include <QtTest>
 #include <stdexcept>
@@ -221,19 +223,105 @@ class WindowingLayerTest : public QObject {
         QCOMPARE(edit.text(), QStringLiteral("12"));
     }
 
-    // Ctrl+V discarded by the hook pastes nothing; the context menu's paste is not filtered.
-    void editPasteOnlyByOtherRoutes() {
+    // Text inserted in any way but typing meets the hook one character at a time, where it was
+    // inserted; only what the hook lets through goes in. The field holds "12", the cursor
+    // between the two digits. Ctrl+V, a control character, is dropped by the hook and pastes
+    // nothing.
+    void editInsertedTextMeetsTheHook_data() {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("inserted");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("seen");
+        QTest::newRow("paste") << "paste" << "a-3x4" << "1342" << "a-3x4";
+        QTest::newRow("paste of nothing the hook takes") << "paste" << "абв -" << "12" << "абв -";
+        QTest::newRow("paste, control characters deliver none")
+            << "paste" << "3\n\t4\r" << "1342" << "34";
+        QTest::newRow("shift+insert") << "shift+insert" << "q-5" << "152" << "q-5";
+        QTest::newRow("ctrl+v dropped") << "ctrl+v" << "5" << "12" << "";
+        QTest::newRow("insert") << "insert" << "-7" << "172" << "-7";
+        QTest::newRow("assistive insert") << "assistive insert" << "x8y" << "182" << "x8y";
+        QTest::newRow("assistive value") << "assistive value" << "-90" << "90" << "-90";
+        QTest::newRow("drop at the end") << "drop" << "+6e" << "126" << "+6e";
+        QTest::newRow("beyond the basic plane") << "paste" << "𝟙5𝟙" << "152" << "𝟙5𝟙";
+    }
+
+    void editInsertedTextMeetsTheHook() {
+        QFETCH(QString, route);
+        QFETCH(QString, inserted);
+        QFETCH(QString, expected);
+        QFETCH(QString, seen);
         vcl::TEdit edit(nullptr);
-        edit.OnKeyPress = [](vcl::TObject*, vcl::Char& key) {
+        QString hooked;
+        edit.OnKeyPress = [&](vcl::TObject*, vcl::Char& key) {
+            hooked += QString::fromUcs4(&key, 1);
             if (key < u'0' || key > u'9') key = 0;
         };
+        edit.SetText("12");  // the program's own text passes by the hook
+        QCOMPARE(hooked, QString());
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        edit.setCursorPosition(1);
+        QApplication::clipboard()->setText(inserted);
+        QStringList announced;  // what listeners are told
+        QStringList read;       // what they read from the field
+        connect(&edit, &QLineEdit::textChanged, &edit, [&](const QString& text) {
+            announced << text;
+            read << edit.text();
+        });
+
+        if (route == QStringLiteral("paste")) {
+            edit.paste();
+        } else if (route == QStringLiteral("shift+insert")) {
+            QTest::keyClick(&edit, Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (route == QStringLiteral("ctrl+v")) {
+            QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        } else if (route == QStringLiteral("insert")) {
+            edit.insert(inserted);
+        } else if (route == QStringLiteral("assistive insert")) {
+            QAccessibleInterface* field = QAccessible::queryAccessibleInterface(&edit);
+            QVERIFY(field != nullptr && field->editableTextInterface() != nullptr);
+            field->editableTextInterface()->insertText(1, inserted);
+        } else if (route == QStringLiteral("assistive value")) {
+            QAccessible::queryAccessibleInterface(&edit)->setText(QAccessible::Value, inserted);
+        } else if (route == QStringLiteral("drop")) {
+            QMimeData data;
+            data.setText(inserted);
+            const QPoint at(edit.width() - 3, edit.height() / 2);
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&edit, &enter);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&edit, &drop);
+            QVERIFY(drop.isAccepted());
+        }
+        if (route == QStringLiteral("ctrl+v")) {
+            QCOMPARE(hooked, QStringLiteral("\x16"));
+        } else {
+            QCOMPARE(hooked, seen);
+        }
+        QCOMPARE(edit.text(), expected);
+        // Listeners find no text but the hook's. The paste keys and drops are typed before the
+        // line edit sees them, so even the signal's argument is clean; text inserted another way
+        // (the line edit's own paste slot, an assistive tool) is caught as it changes the field,
+        // and the signal that announced it comes last.
+        const bool typedFirst =
+            route == QStringLiteral("shift+insert") || route == QStringLiteral("drop");
+        for (const QString& text : typedFirst ? announced + read : read) {
+            for (const QChar c : text) QVERIFY2(c.isDigit(), qPrintable(text));
+        }
+        if (!typedFirst && route != QStringLiteral("ctrl+v")) QCOMPARE(read.last(), expected);
+    }
+
+    // A hook that keeps every character lets the whole paste in, Ctrl+V included.
+    void editPasteWithAHookThatKeepsAll() {
+        vcl::TEdit edit(nullptr);
+        int seen = 0;
+        edit.OnKeyPress = [&](vcl::TObject*, vcl::Char&) { ++seen; };
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
         QApplication::clipboard()->setText(QStringLiteral("a-1"));
         QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(edit.text(), QString());
-        edit.paste();
         QCOMPARE(edit.text(), QStringLiteral("a-1"));
+        QCOMPARE(seen, 4);  // Ctrl+V, then each pasted character
     }
 
     // Contrast as the accessibility guidelines measure it, and the disabled text colour that

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 #include "platform/vcl/shared_text.h"
 
@@ -19,10 +17,5 @@ struct CellValue {
     std::uint32_t textIndex = 0;  // of the text in its workbook's string table
     bool boolean = false;
 };
-
-// The number a typed text stands for when it is a plain decimal integer written exactly as that
-// number prints ("5", "-3", "0"); anything else ("05", "+5", " 5", "-0", "1.5") stays text, so
-// reading the cell back gives the same text. Up to 15 digits, all of which a double holds.
-std::optional<double> PlainIntegerValue(std::string_view text);
 
 }  // namespace spreadsheet

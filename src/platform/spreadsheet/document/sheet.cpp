@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/vcl/value_text.h"
+
 namespace spreadsheet {
 namespace {
 
@@ -165,8 +167,10 @@ void Sheet::Clear(int row, int column) {
 void Sheet::SetTyped(int row, int column, std::string_view text) {
     if (text.empty()) {
         Clear(row, column);
-    } else if (const auto number = PlainIntegerValue(text)) {
+    } else if (const auto number = vcl::NumberFromText(text)) {
         SetNumber(row, column, *number);
+    } else if (const auto boolean = vcl::BooleanFromText(text)) {
+        SetBoolean(row, column, *boolean);
     } else {
         SetText(row, column, text);
     }

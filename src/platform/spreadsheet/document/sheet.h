@@ -37,7 +37,9 @@ class Sheet {
     void SetTextIndex(int row, int column, std::uint32_t index);  // an index of Strings()
     void SetBoolean(int row, int column, bool value);
     void Clear(int row, int column);
-    // A text as typed: a plain integer becomes a number, the empty text clears the cell.
+    // A string written into the cell, stored as an office application stores it: a number when
+    // the whole text is a number as the table shows numbers, a boolean for "True" and "False",
+    // else the text; the empty text clears the cell. Each comes back as the same text.
     void SetTyped(int row, int column, std::string_view text);
 
     [[nodiscard]] CellValue Get(int row, int column) const;

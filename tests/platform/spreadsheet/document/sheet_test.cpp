@@ -23,15 +23,17 @@ struct TypedCase {
     std::string typed;
     CellKind kind;
     double number = 0;
+    bool boolean = false;
 };
 
 void PrintTo(const TypedCase& c, std::ostream* out) { *out << '"' << c.typed << '"'; }
 
 class TypedTextTest : public testing::TestWithParam<TypedCase> {};
 
-// A text written as typed: only a plain integer that prints back the same becomes a number, so
-// every text comes back exactly; the empty text leaves the cell empty.
-TEST_P(TypedTextTest, StoresPlainIntegersAsNumbersAndEverythingElseAsText) {
+// A string written into a cell is stored as an office application stores it: a number when it
+// is a number in the form the table shows numbers, a boolean for "True" and "False", else the
+// text, so that every text comes back exactly; the empty text leaves the cell empty.
+TEST_P(TypedTextTest, StoresShownNumbersAsNumbersBooleansAsBooleansAndEverythingElseAsText) {
     const TypedCase& c = GetParam();
     Sheet sheet("Лист1", nullptr);
     sheet.SetText(2, 3, "before");
@@ -40,6 +42,9 @@ TEST_P(TypedTextTest, StoresPlainIntegersAsNumbersAndEverythingElseAsText) {
     ASSERT_EQ(value.kind, c.kind) << "typed: \"" << c.typed << "\"";
     if (c.kind == CellKind::Number) {
         EXPECT_EQ(value.number, c.number);
+    }
+    if (c.kind == CellKind::Boolean) {
+        EXPECT_EQ(value.boolean, c.boolean);
     }
     if (c.kind == CellKind::Text) {
         EXPECT_EQ(value.text, c.typed);
@@ -51,14 +56,21 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TypedCase{"5", CellKind::Number, 5}, TypedCase{"-3", CellKind::Number, -3},
                     TypedCase{"0", CellKind::Number, 0}, TypedCase{"2000", CellKind::Number, 2000},
                     TypedCase{"999999999999999", CellKind::Number, 999999999999999.0},
-                    TypedCase{"1234567890123456", CellKind::Text},  // more than a double keeps
-                    TypedCase{"05", CellKind::Text}, TypedCase{"00", CellKind::Text},
-                    TypedCase{"+5", CellKind::Text}, TypedCase{" 5", CellKind::Text},
-                    TypedCase{"5 ", CellKind::Text}, TypedCase{"-0", CellKind::Text},
-                    TypedCase{"-", CellKind::Text}, TypedCase{"1.5", CellKind::Text},
-                    TypedCase{"1e3", CellKind::Text}, TypedCase{"$1F", CellKind::Text},
-                    TypedCase{"abc", CellKind::Text}, TypedCase{"Лист", CellKind::Text},
-                    TypedCase{"", CellKind::Empty}),
+                    TypedCase{"1234567890123456", CellKind::Number, 1234567890123456.0},
+                    TypedCase{"12345678901234568", CellKind::Number, 12345678901234568.0},
+                    TypedCase{"2.5", CellKind::Number, 2.5},
+                    TypedCase{"1.5E-07", CellKind::Number, 1.5e-07},
+                    TypedCase{"True", CellKind::Boolean, 0, true},
+                    TypedCase{"False", CellKind::Boolean, 0, false},
+                    // more digits than a double keeps: a number would come back changed
+                    TypedCase{"12345678901234567", CellKind::Text}, TypedCase{"05", CellKind::Text},
+                    TypedCase{"00", CellKind::Text}, TypedCase{"+5", CellKind::Text},
+                    TypedCase{" 5", CellKind::Text}, TypedCase{"5 ", CellKind::Text},
+                    TypedCase{"-0", CellKind::Text}, TypedCase{"-", CellKind::Text},
+                    TypedCase{"2.50", CellKind::Text}, TypedCase{"1e3", CellKind::Text},
+                    TypedCase{"$1F", CellKind::Text}, TypedCase{"TRUE", CellKind::Text},
+                    TypedCase{"INF", CellKind::Text}, TypedCase{"abc", CellKind::Text},
+                    TypedCase{"Лист", CellKind::Text}, TypedCase{"", CellKind::Empty}),
     case_names::ByText<&TypedCase::typed>());
 
 struct LastCellCase {

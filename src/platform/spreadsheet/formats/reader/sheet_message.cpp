@@ -10,6 +10,7 @@
 
 #include "platform/spreadsheet/formats/encoding/byte_order.h"
 #include "platform/spreadsheet/formats/encoding/utf8.h"
+#include "platform/vcl/shared_text.h"
 
 namespace spreadsheet {
 namespace {
@@ -163,10 +164,13 @@ SheetMessage DecodeSheet(Reader& in) {
     StringTable& strings = sheet.Strings();
     std::vector<std::uint32_t> textIndex;
     textIndex.reserve(textCount);
+    // Counted as the texts will sit in memory, with each buffer's overhead: millions of short
+    // texts cost more in headers than in bytes.
     std::size_t textBytes = 0;
     for (std::uint32_t i = 0; i < textCount; ++i) {
         const std::string_view text = in.CellText(kMaxMessageTextBytes - textBytes);
-        textBytes += text.size();
+        textBytes += vcl::SharedText::Footprint(text.size());
+        if (textBytes > kMaxMessageTextBytes) throw SheetTextLimitError();
         textIndex.push_back(strings.Append(text));
     }
     if (cellCount > in.Left()) throw SheetMessageError("сообщение обрывается");

@@ -18,9 +18,11 @@
 namespace spreadsheet {
 
 // The largest sheet that comes back is the largest read, kMaxReadRows × kMaxReadColumns.
-// The most text a sheet may bring, all its distinct texts together: with each text held once
-// wherever it goes, a load at this limit stays far below 1 GiB (the message, the texts, the
-// table's cells).
+// The most text a sheet may bring, all its distinct texts together, each counted in the program
+// as it sits in memory (vcl::SharedText's footprint, its bytes and the heap's overhead): with
+// each text held once wherever it goes, a load at this limit stays far below 1 GiB (the message,
+// the texts, the table's cells). The program's load counts the texts it makes from numbers
+// against the same figure.
 inline constexpr std::size_t kMaxMessageTextBytes = std::size_t{128} << 20;
 // Longer sheet names and failure texts are cut at a character boundary before sending.
 inline constexpr std::size_t kMaxMessageNameBytes = 1024;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -263,6 +264,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadMessage{"OversizedBeyondTheGrid", Builder(kOversized).U32(1048577).U32(1).Get()},
         BadMessage{"OversizedWithoutRows", Builder(kOversized).U32(0).U32(3000).Get()}),
     [](const testing::TestParamInfo<BadMessage>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace spreadsheet
+
+namespace spreadsheet {
+namespace {
+
+// Millions of short texts cost more in their buffers than in their bytes: 3 million different
+// texts of 9 bytes are 27 MB of text but 144 MB of buffers, and the limit counts the buffers.
+TEST(SheetMessageTest, ShortTextsCountAtWhatTheirBuffersCost) {
+    constexpr std::uint32_t kRows = 2000;
+    constexpr std::uint32_t kColumns = 1500;
+    constexpr std::uint32_t kTexts = kRows * kColumns;
+    ASSERT_GT(std::size_t{kTexts} * vcl::SharedText::Footprint(9), kMaxMessageTextBytes);
+    ASSERT_LT(std::size_t{kTexts} * 9, kMaxMessageTextBytes / 4);
+    Builder message(kSheet);
+    message.Text("s").U32(kRows).U32(kColumns).U32(kTexts);
+    char text[10];
+    for (std::uint32_t i = 0; i < kTexts; ++i) {
+        std::snprintf(text, sizeof text, "t%08u", i);
+        message.Text(text);
+    }
+    for (std::uint32_t i = 0; i < kTexts; ++i) message.U8(2).U32(i);
+    EXPECT_THROW(DecodeSheetMessage(message.Get()), SheetTextLimitError);
+}
 
 }  // namespace
 }  // namespace spreadsheet

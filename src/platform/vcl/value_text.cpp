@@ -1,0 +1,45 @@
+#include "platform/vcl/value_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace vcl {
+
+std::string NumberText(double value) {
+    if (value == 0) return "0";  // also for -0
+    char buffer[512];
+    if (std::isfinite(value) && value == std::trunc(value)) {
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        return std::string(buffer, result.ptr);
+    }
+    // A fraction shows the 15 significant digits a spreadsheet keeps exact; the last binary
+    // digits of 1/3 are noise to the person who typed it.
+    std::snprintf(buffer, sizeof buffer, "%.15G", value);
+    return buffer;
+}
+
+std::string BooleanText(bool value) { return value ? "True" : "False"; }
+
+std::optional<double> NumberFromText(std::string_view text) {
+    // No text of a finite number is longer than 1e308's; anything longer is not one.
+    constexpr std::size_t kLongestNumberText = 330;
+    if (text.empty() || text.size() > kLongestNumberText) return std::nullopt;
+    // from_chars reads neither a sign "+" nor leading spaces: those texts fail here already.
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
+    if (!std::isfinite(value)) return std::nullopt;
+    // Only the very form the table shows: that text is what comes back after a save and a load.
+    if (NumberText(value) != text) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> BooleanFromText(std::string_view text) {
+    if (text == BooleanText(true)) return true;
+    if (text == BooleanText(false)) return false;
+    return std::nullopt;
+}
+
+}  // namespace vcl
