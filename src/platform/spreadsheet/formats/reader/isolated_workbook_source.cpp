@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -197,10 +199,69 @@ class Child {
     pid_t pid_;
 };
 
+// The reader's reply in memory of its own. It grows without its bytes being copied, as a vector's
+// would be, with the old and the new buffer held at once; and the bytes that decoding is done with
+// go back to the system while the texts made from them take their place.
+class ReplyBuffer {
+  public:
+    ReplyBuffer() = default;
+    ~ReplyBuffer() {
+        if (base_ != nullptr) munmap(base_ + released_, capacity_ - released_);
+    }
+    ReplyBuffer(const ReplyBuffer&) = delete;
+    ReplyBuffer& operator=(const ReplyBuffer&) = delete;
+
+    // Room for `count` more bytes after those held, before any is released; std::bad_alloc
+    // when there is none.
+    std::byte* Room(std::size_t count) {
+        const std::size_t needed = size_ + count;
+        if (needed > capacity_) {
+            // Twice as much each time, but never far past the longest message.
+            const std::size_t most = std::max(needed, kMaxSheetMessageBytes + count);
+            const std::size_t capacity = PageEnd(std::min(std::max(needed, capacity_ * 2), most));
+            void* grown = base_ == nullptr ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                           : mremap(base_, capacity_, capacity, MREMAP_MAYMOVE);
+            if (grown == MAP_FAILED) throw std::bad_alloc();
+            base_ = static_cast<std::byte*>(grown);
+            capacity_ = capacity;
+        }
+        return base_ + size_;
+    }
+    void Grew(std::size_t count) { size_ += count; }
+
+    [[nodiscard]] std::size_t Size() const { return size_; }
+    [[nodiscard]] std::span<const std::byte> Bytes() const { return {base_, size_}; }
+
+    // Gives back the whole pages before `offset`, a megabyte or more at a time; the bytes from
+    // the offset on stay where they are.
+    void Release(std::size_t offset) {
+        const std::size_t end = std::min(offset, size_) / PageSize() * PageSize();
+        if (end < released_ + kReleaseStep) return;
+        munmap(base_ + released_, end - released_);
+        released_ = end;
+    }
+
+  private:
+    static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
+    static std::size_t PageSize() {
+        static const auto size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        return size;
+    }
+    static std::size_t PageEnd(std::size_t bytes) {
+        return (bytes + PageSize() - 1) / PageSize() * PageSize();
+    }
+
+    std::byte* base_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t size_ = 0;
+    std::size_t released_ = 0;
+};
+
 enum class Ending { Complete, TimedOut, TooLong };
 
 // Reads the child's output until it closes it, the deadline passes or it exceeds any message.
-Ending ReadReply(int fd, Clock::time_point deadline, std::vector<std::byte>& reply) {
+Ending ReadReply(int fd, Clock::time_point deadline, ReplyBuffer& reply) {
     constexpr std::size_t kChunk = std::size_t{1} << 20;
     for (;;) {
         const auto left =
@@ -211,13 +272,11 @@ Ending ReadReply(int fd, Clock::time_point deadline, std::vector<std::byte>& rep
             poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
         if (ready < 0 && errno != EINTR) return Ending::TimedOut;
         if (ready <= 0) continue;
-        const std::size_t had = reply.size();
-        reply.resize(had + kChunk);
-        const ssize_t got = read(fd, reply.data() + had, kChunk);
-        reply.resize(had + static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+        const ssize_t got = read(fd, reply.Room(kChunk), kChunk);
+        if (got > 0) reply.Grew(static_cast<std::size_t>(got));
         if (got == 0) return Ending::Complete;
         if (got < 0 && errno != EINTR) return Ending::Complete;
-        if (reply.size() > kMaxSheetMessageBytes) return Ending::TooLong;
+        if (reply.Size() > kMaxSheetMessageBytes) return Ending::TooLong;
     }
 }
 
@@ -278,13 +337,10 @@ bool IsolatedWorkbookSource::LimitsAddressSpace() {
 }
 
 std::shared_ptr<Workbook> IsolatedWorkbookSource::Read(const std::filesystem::path& file) {
-    try {
-        return ReadInReader(file);
-    } catch (const std::bad_alloc&) {
-        // The reply and the texts are the load's large allocations: what ran out was room
-        // for the file's texts.
-        Fail(file, SheetTextLimitError().what());
-    }
+    // The program running out of memory while it takes in or decodes the reply goes on as
+    // std::bad_alloc: it says nothing about the file, and the load reports it as such. More text
+    // than a load may bring is the budget's refusal, SheetTextLimitError.
+    return ReadInReader(file);
 }
 
 std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesystem::path& file) {
@@ -359,7 +415,7 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
     }
     input.write.Close();
 
-    std::vector<std::byte> reply;
+    ReplyBuffer reply;
     const Ending ending = ReadReply(output.read.Get(), deadline, reply);
     output.read.Close();
     std::optional<ChildEnd> end;
@@ -411,7 +467,8 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
 
     SheetMessage message;
     try {
-        message = DecodeSheetMessage(reply);
+        message = DecodeSheetMessage(reply.Bytes(),
+                                     [&reply](std::size_t decoded) { reply.Release(decoded); });
     } catch (const SheetTextLimitError& error) {
         Fail(file, error.what());
     } catch (const SheetMessageError& error) {

@@ -21,7 +21,8 @@ class IsolatedWorkbookSource final : public WorkbookFileSource {
   public:
     explicit IsolatedWorkbookSource(std::filesystem::path reader, ReaderLimits limits = {});
 
-    // The file's first sheet with every cell, as the reader program sends it back.
+    // The file's first sheet with every cell, as the reader program sends it back. Throws
+    // std::bad_alloc, not WorkbookFileError, when the program itself runs out of memory.
     std::shared_ptr<Workbook> Read(const std::filesystem::path& file) override;
 
     // Whether the address-space limit is set: AddressSanitizer needs far more address space

@@ -96,9 +96,14 @@ class Writer {
 
 class Reader {
   public:
-    explicit Reader(std::span<const std::byte> bytes) : bytes_(bytes) {}
+    Reader(std::span<const std::byte> bytes, const DecodedBytes& decoded)
+        : bytes_(bytes), decoded_(decoded) {}
 
     [[nodiscard]] std::size_t Left() const { return bytes_.size() - at_; }
+    // Everything before the current byte is read for good.
+    void Decoded() const {
+        if (decoded_) decoded_(at_);
+    }
 
     std::span<const std::byte> Take(std::size_t count) {
         if (count > Left()) throw SheetMessageError("сообщение обрывается");
@@ -132,6 +137,7 @@ class Reader {
     }
 
     std::span<const std::byte> bytes_;
+    const DecodedBytes& decoded_;
     std::size_t at_ = 0;
 };
 
@@ -172,6 +178,7 @@ SheetMessage DecodeSheet(Reader& in) {
         textBytes += vcl::SharedText::Footprint(text.size());
         if (textBytes > kMaxMessageTextBytes) throw SheetTextLimitError();
         textIndex.push_back(strings.Append(text));
+        in.Decoded();
     }
     if (cellCount > in.Left()) throw SheetMessageError("сообщение обрывается");
 
@@ -206,6 +213,7 @@ SheetMessage DecodeSheet(Reader& in) {
                     throw SheetMessageError("неверный вид ячейки");
             }
         }
+        in.Decoded();
     }
     return message;
 }
@@ -311,9 +319,9 @@ std::vector<std::byte> EncodeFailureMessage(std::string_view description) {
     return out.Take();
 }
 
-SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes) {
+SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes, const DecodedBytes& decoded) {
     if (bytes.size() > kMaxSheetMessageBytes) throw SheetMessageError("сообщение слишком длинное");
-    Reader in(bytes);
+    Reader in(bytes, decoded);
     const auto magic = in.Take(kMagic.size());
     if (!std::equal(magic.begin(), magic.end(), kMagic.begin())) {
         throw SheetMessageError("это не сообщение программы чтения");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -62,9 +63,13 @@ struct SheetMessage {
 std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet);
 std::vector<std::byte> EncodeFailureMessage(std::string_view description);
 
+// Told, as decoding goes, how many leading bytes of the message it will not read again, so that
+// the holder may give them back while the texts made from them grow.
+using DecodedBytes = std::function<void(std::size_t)>;
+
 // The message in the bytes, all of them; throws SheetMessageError for anything else, and
 // SheetTextLimitError for texts beyond the limit.
-SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes);
+SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes, const DecodedBytes& decoded = {});
 
 // The longest prefix of the text that ends at a character boundary and fits the bytes.
 std::string_view CutAtCharacter(std::string_view utf8, std::size_t maxBytes);
