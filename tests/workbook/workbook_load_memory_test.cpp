@@ -163,16 +163,29 @@ TEST(LoadTextLimitTest, MoreThan128MiBOfTextIsRefusedNamingTheFile) {
     EXPECT_EQ(grid.Cells(1, 1), "kept");
 }
 
-// 1e308 in every cell of the largest sheet, from a file of a few hundred bytes: each cell shows
-// all 309 digits, the table holds them once, and the program stays under 256 MiB.
-TEST(LoadNumberTextTest, ASheetOfOneLongNumberLoadsUnder256MiBWithItsTextOnce) {
+// Sheets of 2001 × 2001 from files of a kilobyte or so, whose values make the most text.
+struct LongNumberShape {
+    const char* name;
+    std::function<std::string()> bytes;
+    std::size_t largestFile;
+    std::size_t heldAtLeast;  // the texts the table holds, as the budget counts them
+    std::size_t heldAtMost;
+};
+
+class LoadNumberTextShapeTest : public testing::TestWithParam<LongNumberShape> {};
+
+// 1e308 in every cell of the largest sheet: each cell shows all 309 digits, the table holds them
+// once. Beside 127 different texts of 1 MiB, as much text as a load may bring: the reply is given
+// back as its texts are made. Either way the program stays under 256 MiB.
+TEST_P(LoadNumberTextShapeTest, LoadsUnder256MiBWithEachTextOnce) {
     if (!spreadsheet::IsolatedWorkbookSource::LimitsAddressSpace()) {
         GTEST_SKIP() << "a sanitizer build's memory is not the program's";
     }
+    const LongNumberShape& shape = GetParam();
     TemporaryFolder folder;
     const auto file = folder.Path() / "book.ods";
-    const std::string bytes = OdsRepeatedNumber(2001, 2001, "1e308");
-    ASSERT_LT(bytes.size(), 1024u);
+    const std::string bytes = shape.bytes();
+    ASSERT_LT(bytes.size(), shape.largestFile);
     WriteBytes(file, bytes);
     const ProbeOutput probe = RunProbe(file);
     ASSERT_EQ(probe.outcome, "loaded") << probe.rest;
@@ -180,11 +193,23 @@ TEST(LoadNumberTextTest, ASheetOfOneLongNumberLoadsUnder256MiBWithItsTextOnce) {
     std::size_t held = 0;
     long peakKiB = 0;
     figures >> held >> peakKiB;
-    EXPECT_GE(held, 309u);
-    EXPECT_LE(held, 309u + 64);
+    EXPECT_GE(held, shape.heldAtLeast);
+    EXPECT_LE(held, shape.heldAtMost);
     EXPECT_GT(peakKiB, 0);
     EXPECT_LT(peakKiB, 256 * 1024);
 }
+
+constexpr std::size_t kDistinctTexts = 127 * (kSpacesLength + 4);  // each ends in its number
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LoadNumberTextShapeTest,
+    testing::Values(
+        LongNumberShape{"OneLongNumberInEveryCell",
+                        [] { return OdsRepeatedNumber(2001, 2001, "1e308"); }, 1024, 309, 309 + 64},
+        LongNumberShape{"TextsUpToTheBudgetAndOneLongNumberInEveryOtherCell",
+                        [] { return OdsDistinctTextsAmongNumbers(127, "1e308"); }, 2048,
+                        kDistinctTexts + 309, kDistinctTexts + 127 * 64 + 309 + 64}),
+    [](const auto& shape) { return std::string(shape.param.name); });
 
 // Whatever step of a load runs out of memory, the load ends in a message naming the file and the
 // table is as it was: the probe checks its table of four bases after the failure ("failed", not

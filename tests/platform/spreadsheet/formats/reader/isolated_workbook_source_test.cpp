@@ -317,6 +317,72 @@ TEST(IsolatedWorkbookSourceTest, ProgramUnderLowerLimitsStillReads) {
     EXPECT_EQ(failures, "");
 }
 
+// The address space this process has mapped.
+std::uint64_t MappedBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) << 10;
+    }
+    return 0;
+}
+
+// How a read of the file goes in a child process that may map `room` bytes more than it has:
+// the number of 1 MiB texts in the first row, "out of memory" for std::bad_alloc, or the failure.
+std::string ReadWithRoom(const std::filesystem::path& file, std::uint64_t room) {
+    int report[2];
+    if (pipe(report) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        close(report[0]);
+        std::string outcome;
+        const std::uint64_t limit = MappedBytes() + room;
+        const rlimit addressSpace{limit, limit};
+        try {
+            if (setrlimit(RLIMIT_AS, &addressSpace) != 0) throw std::runtime_error("no limit");
+            const auto book = IsolatedWorkbookSource(MISBEHAVING_READER).Read(file);
+            const Sheet& sheet = *book->SheetAt(0);
+            int texts = 0;
+            for (int column = 1; column <= sheet.LastCell().column; ++column) {
+                texts += sheet.Get(1, column).text.size() == std::size_t{1} << 20 ? 1 : 0;
+            }
+            outcome = std::to_string(texts) + " texts";
+        } catch (const std::bad_alloc&) {
+            outcome = "out of memory";
+        } catch (const std::exception& failure) {
+            outcome = failure.what();
+        }
+        (void)!write(report[1], outcome.data(), outcome.size());
+        _exit(0);
+    }
+    close(report[1]);
+    std::string outcome;
+    char bytes[256];
+    for (ssize_t got; (got = read(report[0], bytes, sizeof bytes)) > 0;) {
+        outcome.append(bytes, static_cast<std::size_t>(got));
+    }
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return outcome;
+}
+
+// A valid reply of 120 MiB of texts, within what a load may bring. Where the program has no room
+// for it, the program ran out of memory, and says so rather than blaming the file's texts; with
+// room for the reply but not for the reply and its texts both, the texts take the place of the
+// bytes they were decoded from.
+TEST(IsolatedWorkbookSourceTest, ReplyTakesNoMoreThanItsOwnSizeOrEndsOutOfMemory) {
+    if (!IsolatedWorkbookSource::LimitsAddressSpace()) {
+        GTEST_SKIP() << "a sanitizer build cannot run under an address-space limit";
+    }
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "long.xls";
+    WriteBytes(file, "long-reply");
+    EXPECT_EQ(ReadWithRoom(file, std::uint64_t{512} << 20), "120 texts");
+    EXPECT_EQ(ReadWithRoom(file, std::uint64_t{176} << 20), "120 texts");
+    EXPECT_EQ(ReadWithRoom(file, std::uint64_t{64} << 20), "out of memory");
+}
+
 // Started by anyone but the program (or after the program ended before it set the limits), the
 // reader refuses to read at all.
 TEST(IsolatedWorkbookSourceTest, ReaderStartedWithoutLimitsReadsNothing) {

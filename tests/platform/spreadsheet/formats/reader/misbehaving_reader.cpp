@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -45,6 +46,34 @@ std::vector<std::byte> SmallSheetMessage() {
     sheet.SetText(1, 1, "a");
     sheet.SetNumber(2, 2, 5);
     return spreadsheet::EncodeSheetMessage(sheet);
+}
+
+void WriteU32(std::uint32_t value) {
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+        static_cast<unsigned char>(value >> 16), static_cast<unsigned char>(value >> 24)};
+    WriteOut(bytes, sizeof bytes);
+}
+
+// A valid message of one row showing kLongReplyTexts different texts of 1 MiB, written as it is
+// made: the reader holds 1 MiB of it, the program the whole.
+constexpr std::uint32_t kLongReplyTexts = 120;
+void WriteLongReply() {
+    WriteOut("RFSM\x01\x00\x01\x00", 8);  // version 1, a sheet
+    WriteU32(0);                             // no name
+    WriteU32(1);
+    WriteU32(kLongReplyTexts);
+    WriteU32(kLongReplyTexts);
+    std::string text(std::size_t{1} << 20, 'x');
+    for (std::uint32_t i = 0; i < kLongReplyTexts; ++i) {
+        text.replace(0, 3, std::to_string(100 + i));
+        WriteU32(static_cast<std::uint32_t>(text.size()));
+        WriteOut(text.data(), text.size());
+    }
+    for (std::uint32_t i = 0; i < kLongReplyTexts; ++i) {
+        WriteOut("\x02", 1);
+        WriteU32(i);
+    }
 }
 
 // What the file asks for, read before the sandbox closes.
@@ -113,6 +142,10 @@ std::shared_ptr<Workbook> Misbehave(const std::shared_ptr<const spreadsheet::Rea
         std::vector<std::byte> message = SmallSheetMessage();
         message.push_back(std::byte{0});
         WriteOut(message.data(), message.size());
+        std::_Exit(0);
+    }
+    if (mode == "long-reply") {
+        WriteLongReply();
         std::_Exit(0);
     }
     if (mode == "flood") {
