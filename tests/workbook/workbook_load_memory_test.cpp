@@ -203,12 +203,12 @@ constexpr std::size_t kDistinctTexts = 127 * (kSpacesLength + 4);  // each ends 
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, LoadNumberTextShapeTest,
-    testing::Values(
-        LongNumberShape{"OneLongNumberInEveryCell",
-                        [] { return OdsRepeatedNumber(2001, 2001, "1e308"); }, 1024, 309, 309 + 64},
-        LongNumberShape{"TextsUpToTheBudgetAndOneLongNumberInEveryOtherCell",
-                        [] { return OdsDistinctTextsAmongNumbers(127, "1e308"); }, 2048,
-                        kDistinctTexts + 309, kDistinctTexts + 127 * 64 + 309 + 64}),
+    testing::Values(LongNumberShape{"OneLongNumberInEveryCell",
+                                    [] { return OdsRepeatedNumber(2001, 2001, "1e308"); }, 1024,
+                                    309, 309 + 64},
+                    LongNumberShape{"TextsUpToTheBudgetAndOneLongNumberInEveryOtherCell",
+                                    [] { return OdsDistinctTextsAmongNumbers(127, "1e308"); }, 2048,
+                                    kDistinctTexts + 309, kDistinctTexts + 127 * 64 + 309 + 64}),
     [](const auto& shape) { return std::string(shape.param.name); });
 
 // Whatever step of a load runs out of memory, the load ends in a message naming the file and the

@@ -60,7 +60,7 @@ void WriteU32(std::uint32_t value) {
 constexpr std::uint32_t kLongReplyTexts = 120;
 void WriteLongReply() {
     WriteOut("RFSM\x01\x00\x01\x00", 8);  // version 1, a sheet
-    WriteU32(0);                             // no name
+    WriteU32(0);                          // no name
     WriteU32(1);
     WriteU32(kLongReplyTexts);
     WriteU32(kLongReplyTexts);
