@@ -24,16 +24,9 @@
 #include "platform/spreadsheet/formats/container/read_only_file.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
+#include "platform/spreadsheet/formats/reader/address_sanitizer.h"
 #include "platform/spreadsheet/formats/reader/sheet_message.h"
 #include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ROUTEFINDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ROUTEFINDER_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 namespace spreadsheet {
 namespace {

@@ -18,13 +18,7 @@
 #include <initializer_list>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ROUTEFINDER_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ROUTEFINDER_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "platform/spreadsheet/formats/reader/address_sanitizer.h"
 #ifdef ROUTEFINDER_ADDRESS_SANITIZER
 #include <sanitizer/common_interface_defs.h>
 #endif
