@@ -202,7 +202,14 @@ class PasteWindowTest : public QObject {
             if (action->text().section(u'\t', 0, 0).remove(u'&') == item) chosen = action;
         }
         QVERIFY2(chosen != nullptr && chosen->isEnabled(), qPrintable(item));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        // Chosen by keys: a click straight after the menu opened counts differently across Qt
+        // versions (a release where the mouse has not moved only closes the menu).
+        for (qsizetype step = 0; menu->activeAction() != chosen && step < menu->actions().size();
+             ++step) {
+            QTest::keyClick(menu, Qt::Key_Down);
+        }
+        QCOMPARE(menu->activeAction(), chosen);
+        QTest::keyClick(menu, Qt::Key_Return);
         QVERIFY(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; }));
     }
 
