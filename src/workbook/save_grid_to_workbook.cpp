@@ -72,10 +72,14 @@ bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
             for (int i = 0; i < width; ++i) {
                 const int c = first + i;
                 for (int r = 0; r < rows; ++r) {
-                    SetProperty(
-                        Sheet, Cells, {Variant(r + 1), Variant(c + 1)},
-                        Variant(band[static_cast<std::size_t>(i) * static_cast<std::size_t>(rows) +
-                                     static_cast<std::size_t>(r)]));
+                    const std::string_view text =
+                        band[static_cast<std::size_t>(i) * static_cast<std::size_t>(rows) +
+                             static_cast<std::size_t>(r)];
+                    // A short text rides in the value itself; a long one is the grid's, shared.
+                    const vcl::SharedText* held =
+                        text.size() > Variant::kShortTextCapacity ? Grid.HeldCells(c, r) : nullptr;
+                    SetProperty(Sheet, Cells, {Variant(r + 1), Variant(c + 1)},
+                                held != nullptr ? Variant(*held) : Variant(text));
                 }
             }
         }

@@ -34,16 +34,14 @@ Variant Call(const DispatchPtr& object, std::string_view name, InvokeKind kind, 
 
 }  // namespace
 
-Arguments::Arguments(std::initializer_list<Argument> args) {
-    if (args.size() > kCapacity) {
-        throw EOleException(DISP_E_BADPARAMCOUNT,
-                            "Неверное число параметров: " + std::to_string(args.size()));
-    }
-    for (const Argument& arg : args) Append(arg);
+void Arguments::ThrowTooMany(std::size_t count) {
+    throw EOleException(DISP_E_BADPARAMCOUNT, "Неверное число параметров: " + std::to_string(count));
 }
 
-Arguments::~Arguments() {
-    for (std::size_t i = count_; i > 0; --i) Items()[i - 1].~Argument();
+Arguments::~Arguments() { Clear(); }
+
+void Arguments::Clear() noexcept {
+    for (; count_ > 0; --count_) Items()[count_ - 1].~Argument();
 }
 
 void* Arguments::NextSlot() {

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/automation/variant.h"
@@ -47,8 +49,19 @@ class Arguments {
     static constexpr std::size_t kCapacity = 8;
 
     Arguments() = default;
-    // Fails with DISP_E_BADPARAMCOUNT beyond kCapacity arguments.
-    Arguments(std::initializer_list<Argument> args);  // NOLINT: implicit, for brace lists
+    // Fails with DISP_E_BADPARAMCOUNT beyond kCapacity arguments. Each value given as a temporary
+    // is moved into its place, not copied: an initializer list could only copy it.
+    template <class... Args>
+        requires(sizeof...(Args) > 0 && (std::is_constructible_v<Argument, Args &&> && ...))
+    Arguments(Args&&... args) {  // NOLINT: implicit, for brace lists
+        if (sizeof...(Args) > kCapacity) ThrowTooMany(sizeof...(Args));
+        try {
+            (Place(std::forward<Args>(args)), ...);
+        } catch (...) {
+            Clear();
+            throw;
+        }
+    }
     ~Arguments();
     Arguments(const Arguments&) = delete;
     Arguments& operator=(const Arguments&) = delete;
@@ -61,6 +74,14 @@ class Arguments {
   private:
     Argument* Items() { return reinterpret_cast<Argument*>(storage_); }
     void* NextSlot();
+    [[noreturn]] static void ThrowTooMany(std::size_t count);
+    void Clear() noexcept;
+    // Within kCapacity, checked by the caller.
+    template <class Arg>
+    void Place(Arg&& arg) {
+        new (storage_ + count_ * sizeof(Argument)) Argument(std::forward<Arg>(arg));
+        ++count_;
+    }
 
     alignas(Argument) std::byte storage_[kCapacity * sizeof(Argument)];
     std::size_t count_ = 0;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -67,6 +68,58 @@ const char* SheetErrorText(HRESULT code) {
 
 }  // namespace
 
+namespace {
+
+// Up to 16 bytes in at most four fixed-size moves that may overlap, reading only within the text:
+// a general copy call per cell costs more than the copy.
+void CopyShort(char* to, std::string_view text) {
+    const char* from = text.data();
+    const std::size_t size = text.size();
+    if (size >= 8) {
+        std::uint64_t head = 0;
+        std::uint64_t tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+    } else if (size >= 4) {
+        std::uint32_t head = 0;
+        std::uint32_t tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + size - 4, &tail, 4);
+    } else if (size > 0) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    }
+}
+
+}  // namespace
+
+Variant::Variant(std::string_view value) {
+    if (value.size() <= kShortTextCapacity) {
+        ShortText& text = value_.emplace<ShortText>();
+        CopyShort(text.bytes, value);
+        text.size = static_cast<std::uint8_t>(value.size());
+    } else {
+        value_.emplace<vcl::SharedText>(value);
+    }
+}
+
+std::string_view Variant::TextView() const {
+    if (const auto* text = std::get_if<ShortText>(&value_)) return text->View();
+    return std::get<vcl::SharedText>(value_).View();
+}
+
+bool operator==(const Variant& a, const Variant& b) {
+    if (a.Type() == VarType::String && b.Type() == VarType::String) {
+        return a.TextView() == b.TextView();
+    }
+    return a.value_ == b.value_;
+}
+
 bool Variant::AsBool() const {
     switch (Type()) {
         case VarType::Bool:
@@ -121,7 +174,7 @@ double Variant::AsDouble() const {
 
 std::string_view Variant::AsString() const {
     if (Type() != VarType::String) Mismatch(Type(), "строка");
-    return std::get<vcl::SharedText>(value_).View();
+    return TextView();
 }
 
 DispatchPtr Variant::AsDispatch() const {
@@ -154,7 +207,7 @@ std::string Variant::ToText() const {
         case VarType::Double:
             return NumberText(std::get<double>(value_));
         case VarType::String:
-            return std::string(std::get<vcl::SharedText>(value_).View());
+            return std::string(TextView());
         case VarType::Error:
             if (const char* text = SheetErrorText(std::get<ErrorValue>(value_).code)) return text;
             break;
@@ -166,7 +219,8 @@ std::string Variant::ToText() const {
 }
 
 vcl::SharedText Variant::ToSharedText() const {
-    if (Type() == VarType::String) return std::get<vcl::SharedText>(value_);
+    if (const auto* text = std::get_if<vcl::SharedText>(&value_)) return *text;
+    if (const auto* text = std::get_if<ShortText>(&value_)) return vcl::SharedText(text->View());
     return vcl::SharedText(ToText());
 }
 

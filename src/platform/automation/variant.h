@@ -34,11 +34,13 @@ class Variant {
     Variant(std::int16_t value) : value_(value) {}  // NOLINT
     Variant(std::int32_t value) : value_(value) {}  // NOLINT
     Variant(double value) : value_(value) {}        // NOLINT
-    // A text is copied once into a buffer of its own, which copies of the value then share.
+    // A short text, such as a number's, is held in the value itself: a call per cell costs no
+    // allocation. A longer one is copied once into a buffer of its own, which copies of the value
+    // then share.
     Variant(const std::string& value) : Variant(std::string_view(value)) {}  // NOLINT
     Variant(const char* value) : Variant(std::string_view(value)) {}         // NOLINT
-    Variant(std::string_view value)                                          // NOLINT
-        : value_(std::in_place_type<vcl::SharedText>, value) {}
+    Variant(std::string_view value);                                         // NOLINT
+    static constexpr std::size_t kShortTextCapacity = 15;
     Variant(vcl::SharedText value) : value_(std::move(value)) {}  // NOLINT: shared, not copied
     Variant(DispatchPtr value) : value_(std::move(value)) {}      // NOLINT
     Variant(std::shared_ptr<VariantArray> value) : value_(std::move(value)) {}  // NOLINT
@@ -47,7 +49,10 @@ class Variant {
     // The marker for an omitted optional argument.
     static Variant Omitted() { return ErrorValue{DISP_E_PARAMNOTFOUND}; }
 
-    [[nodiscard]] VarType Type() const { return static_cast<VarType>(value_.index()); }
+    [[nodiscard]] VarType Type() const {
+        return value_.index() == kShortTextIndex ? VarType::String
+                                                 : static_cast<VarType>(value_.index());
+    }
     [[nodiscard]] bool IsEmpty() const { return Type() == VarType::Empty; }
 
     // Typed access; each throws EOleException(DISP_E_TYPEMISMATCH) when the value is of
@@ -55,7 +60,8 @@ class Variant {
     [[nodiscard]] bool AsBool() const;
     [[nodiscard]] std::int32_t AsInt32() const;         // from Int16, Int32, a whole Double, Bool
     [[nodiscard]] double AsDouble() const;              // from any number
-    [[nodiscard]] std::string_view AsString() const;    // String only
+    // String only; the view lives as long as the value, unmoved.
+    [[nodiscard]] std::string_view AsString() const;
     [[nodiscard]] DispatchPtr AsDispatch() const;       // Dispatch only
     [[nodiscard]] const VariantArray& AsArray() const;  // Array only
     [[nodiscard]] ErrorValue AsError() const;           // Error only
@@ -66,11 +72,25 @@ class Variant {
     // The same as the platform's text: a string value hands on its own text, not a copy.
     [[nodiscard]] vcl::SharedText ToSharedText() const;
 
-    friend bool operator==(const Variant&, const Variant&) = default;
+    // Texts are equal by content, however each is held.
+    friend bool operator==(const Variant& a, const Variant& b);
 
   private:
+    // A text of up to 15 bytes, kept in the room the value has anyway.
+    struct ShortText {
+        char bytes[kShortTextCapacity];
+        std::uint8_t size;
+        [[nodiscard]] std::string_view View() const { return {bytes, size}; }
+        friend bool operator==(const ShortText& a, const ShortText& b) {
+            return a.View() == b.View();
+        }
+    };
+    static constexpr std::size_t kShortTextIndex = 9;
+
+    [[nodiscard]] std::string_view TextView() const;
+
     std::variant<std::monostate, bool, std::int16_t, std::int32_t, double, vcl::SharedText,
-                 DispatchPtr, std::shared_ptr<VariantArray>, ErrorValue>
+                 DispatchPtr, std::shared_ptr<VariantArray>, ErrorValue, ShortText>
         value_;
 };
 

@@ -17,6 +17,14 @@ std::string_view StringGridStore::Cells(int col, int row) const {
     return cell.IsPooled() ? pool_[cell.PoolIndex()].View() : cell.InlineText();
 }
 
+const SharedText* StringGridStore::HeldCells(int col, int row) const {
+    if (col < 0 || row < 0) return nullptr;
+    const auto r = static_cast<std::size_t>(row);
+    const auto c = static_cast<std::size_t>(col);
+    if (r >= rows_.size() || c >= rows_[r].size() || !rows_[r][c].IsPooled()) return nullptr;
+    return &pool_[rows_[r][c].PoolIndex()];
+}
+
 StringGridStore::CellText& StringGridStore::Place(int col, int row) {
     if (col < 0 || row < 0) throw Exception("Grid index out of range");
     const auto r = static_cast<std::size_t>(row);

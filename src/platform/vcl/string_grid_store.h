@@ -33,6 +33,9 @@ class StringGridStore {
 
     // A cell keeps its text whatever the size; a cell never written reads as empty.
     [[nodiscard]] std::string_view Cells(int col, int row) const;
+    // A long text as the cell holds it, to be shared instead of copied; null for a short one,
+    // which sits in the cell itself, and for an empty cell.
+    [[nodiscard]] const SharedText* HeldCells(int col, int row) const;
     void SetCells(int col, int row, std::string_view text);
     // The cell holds the text itself, shared with whoever else holds it: a loaded workbook's
     // text that many cells show is kept once.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace vcl {
@@ -22,7 +23,28 @@ std::string NumberText(double value) {
 
 std::string BooleanText(bool value) { return value ? "True" : "False"; }
 
+namespace {
+
+// A whole number of up to 15 digits with no leading zero reads and shows exactly as typed: the
+// usual cell text, taken without a round trip through its shown form.
+std::optional<double> PlainWholeNumber(std::string_view text) {
+    constexpr std::size_t kExactDigits = 15;
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > kExactDigits) return std::nullopt;
+    if (digits.front() == '0' && (digits.size() > 1 || negative)) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return static_cast<double>(negative ? -value : value);
+}
+
+}  // namespace
+
 std::optional<double> NumberFromText(std::string_view text) {
+    if (const auto whole = PlainWholeNumber(text)) return whole;
     // No text of a finite number is longer than 1e308's; anything longer is not one.
     constexpr std::size_t kLongestNumberText = 330;
     if (text.empty() || text.size() > kLongestNumberText) return std::nullopt;

@@ -294,9 +294,10 @@ void WriteSheet(const Sheet& sheet, XmlOut& xml, SharedStrings& strings) {
     char* const rowEnd = rowDigits + 12;
     for (int row = 1; row <= last.row; ++row) {
         std::string_view rowText;  // empty until the row's first cell
+        int previous = 0;          // the column of the row's cell before
         sheet.ForEachCellInRow(row, [&](int column, const CellValue& value) {
             NumberBuffer number;
-            std::string_view kind = "\"><v>";
+            std::string_view kind = "><v>";
             std::string_view text;
             bool padded = false;  // text lies in number, with room for a fixed-size copy
             switch (value.kind) {
@@ -305,7 +306,7 @@ void WriteSheet(const Sheet& sheet, XmlOut& xml, SharedStrings& strings) {
                         text = NumberText(value.number, number);
                         padded = true;
                     } else {
-                        kind = "\" t=\"e\"><v>";  // as a spreadsheet shows an impossible number
+                        kind = " t=\"e\"><v>";  // as a spreadsheet shows an impossible number
                         text = "#NUM!";
                     }
                     break;
@@ -317,12 +318,12 @@ void WriteSheet(const Sheet& sheet, XmlOut& xml, SharedStrings& strings) {
                                                "другие знаки вне основной плоскости Юникода "
                                                "считаются за два)");
                     }
-                    kind = "\" t=\"s\"><v>";
+                    kind = " t=\"s\"><v>";
                     text = NumberText(strings.IndexOf(sheet.Strings(), value.textIndex), number);
                     padded = true;
                     break;
                 case CellKind::Boolean:
-                    kind = "\" t=\"b\"><v>";
+                    kind = " t=\"b\"><v>";
                     text = value.boolean ? "1" : "0";
                     break;
                 case CellKind::Empty:
@@ -340,16 +341,23 @@ void WriteSheet(const Sheet& sheet, XmlOut& xml, SharedStrings& strings) {
             // an end is overwritten by the next piece or left beyond the committed end.
             char* at = xml.Reserve(128);
             std::memcpy(at, "<c r=\"", 6);
-            at += 6;
-            const auto& name = letters[static_cast<std::size_t>(column)];
-            std::memcpy(at, name.data(), 4);
-            at += name[3];
-            std::memcpy(at, rowText.data(), 8);
-            at += rowText.size();
-            if (kind.size() == 5) {
-                std::memcpy(at, kind.data(), 5);
+            if (column == previous + 1) {
+                // A cell right after the one before needs no reference: readers count on.
+                at += 2;
             } else {
-                std::memcpy(at, kind.data(), 11);
+                at += 6;
+                const auto& name = letters[static_cast<std::size_t>(column)];
+                std::memcpy(at, name.data(), 4);
+                at += name[3];
+                std::memcpy(at, rowText.data(), 8);
+                at += rowText.size();
+                *at++ = '"';
+            }
+            previous = column;
+            if (kind.size() == 4) {
+                std::memcpy(at, kind.data(), 4);
+            } else {
+                std::memcpy(at, kind.data(), 10);
             }
             at += kind.size();
             if (padded) {
