@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string_view>
 #include <vector>
@@ -54,32 +55,48 @@ bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
                     .AsDispatch();
         SetProperty(Sheet, "Name", Variant("My Sheet Name"));
         // One call per cell, column by column; the name is matched once, not once a cell. The
-        // grid keeps its cells row by row, so a band of columns is read row by row first: a walk
-        // down one column alone would touch a new page of the grid for every cell.
+        // grid keeps its cells row by row, so a band of columns is read row by row first, each
+        // short text copied out: a walk down one column alone would wait on a new page of the
+        // grid for every cell. A long text is the grid's own, shared.
         const automation::DispId Cells = automation::GetIdOfName(Sheet, "Cells");
-        constexpr int kBand = 32;
+        constexpr int kBand = vcl::StringGridStore::kPrefetchCells;
+        struct BandText {
+            const vcl::SharedText* held;  // a long text, or null
+            char bytes[Variant::kShortTextCapacity];
+            std::uint8_t size;
+        };
         const int rows = Grid.RowCount();
-        std::vector<std::string_view> band(static_cast<std::size_t>(kBand) *
-                                           static_cast<std::size_t>(rows));
+        const auto at = [rows](int i, int r) {
+            return static_cast<std::size_t>(i) * static_cast<std::size_t>(rows) +
+                   static_cast<std::size_t>(r);
+        };
+        std::vector<BandText> band(static_cast<std::size_t>(kBand) *
+                                   static_cast<std::size_t>(rows));
         for (int first = 0; first < Grid.ColCount(); first += kBand) {
             const int width = std::min(kBand, Grid.ColCount() - first);
             for (int r = 0; r < rows; ++r) {
+                constexpr int kAhead = 16;
+                Grid.Prefetch(first, r + kAhead);
                 for (int i = 0; i < width; ++i) {
-                    band[static_cast<std::size_t>(i) * static_cast<std::size_t>(rows) +
-                         static_cast<std::size_t>(r)] = Grid.Cells(first + i, r);
+                    const std::string_view text = Grid.Cells(first + i, r);
+                    BandText& entry = band[at(i, r)];
+                    if (text.size() > sizeof entry.bytes) {
+                        entry.held = Grid.HeldCells(first + i, r);
+                        entry.size = 0;
+                    } else {
+                        entry.held = nullptr;
+                        std::memcpy(entry.bytes, text.data(), text.size());
+                        entry.size = static_cast<std::uint8_t>(text.size());
+                    }
                 }
             }
             for (int i = 0; i < width; ++i) {
-                const int c = first + i;
                 for (int r = 0; r < rows; ++r) {
-                    const std::string_view text =
-                        band[static_cast<std::size_t>(i) * static_cast<std::size_t>(rows) +
-                             static_cast<std::size_t>(r)];
-                    // A short text rides in the value itself; a long one is the grid's, shared.
-                    const vcl::SharedText* held =
-                        text.size() > Variant::kShortTextCapacity ? Grid.HeldCells(c, r) : nullptr;
-                    SetProperty(Sheet, Cells, {Variant(r + 1), Variant(c + 1)},
-                                held != nullptr ? Variant(*held) : Variant(text));
+                    const BandText& entry = band[at(i, r)];
+                    SetProperty(Sheet, Cells, {Variant(r + 1), Variant(first + i + 1)},
+                                entry.held != nullptr
+                                    ? Variant(*entry.held)
+                                    : Variant(std::string_view(entry.bytes, entry.size)));
                 }
             }
         }

@@ -35,7 +35,8 @@ Variant Call(const DispatchPtr& object, std::string_view name, InvokeKind kind, 
 }  // namespace
 
 void Arguments::ThrowTooMany(std::size_t count) {
-    throw EOleException(DISP_E_BADPARAMCOUNT, "Неверное число параметров: " + std::to_string(count));
+    throw EOleException(DISP_E_BADPARAMCOUNT,
+                        "Неверное число параметров: " + std::to_string(count));
 }
 
 Arguments::~Arguments() { Clear(); }

@@ -58,8 +58,8 @@ class Variant {
     // Typed access; each throws EOleException(DISP_E_TYPEMISMATCH) when the value is of
     // another kind and cannot be converted.
     [[nodiscard]] bool AsBool() const;
-    [[nodiscard]] std::int32_t AsInt32() const;         // from Int16, Int32, a whole Double, Bool
-    [[nodiscard]] double AsDouble() const;              // from any number
+    [[nodiscard]] std::int32_t AsInt32() const;  // from Int16, Int32, a whole Double, Bool
+    [[nodiscard]] double AsDouble() const;       // from any number
     // String only; the view lives as long as the value, unmoved.
     [[nodiscard]] std::string_view AsString() const;
     [[nodiscard]] DispatchPtr AsDispatch() const;       // Dispatch only

@@ -8,13 +8,20 @@
 
 namespace vcl {
 
-std::string_view StringGridStore::Cells(int col, int row) const {
-    if (col < 0 || row < 0) return {};
+void StringGridStore::Prefetch(int col, int row) const {
+    if (col < 0 || row < 0) return;
     const auto r = static_cast<std::size_t>(row);
     const auto c = static_cast<std::size_t>(col);
-    if (r >= rows_.size() || c >= rows_[r].size()) return {};
-    const CellText& cell = rows_[r][c];
-    return cell.IsPooled() ? pool_[cell.PoolIndex()].View() : cell.InlineText();
+    if (r >= rows_.size() || c >= rows_[r].size()) return;
+    const auto* from = reinterpret_cast<const char*>(rows_[r].data() + c);
+    const std::size_t bytes = (rows_[r].size() - c) * sizeof(CellText);
+    // Line by line, unrolled, and out of line: the compiler drops what it sees doing nothing.
+    constexpr std::size_t kLine = 64;
+    static_assert(kPrefetchCells * sizeof(CellText) == 4 * kLine);
+    __builtin_prefetch(from);
+    if (bytes > kLine) __builtin_prefetch(from + kLine);
+    if (bytes > 2 * kLine) __builtin_prefetch(from + 2 * kLine);
+    if (bytes > 3 * kLine) __builtin_prefetch(from + 3 * kLine);
 }
 
 const SharedText* StringGridStore::HeldCells(int col, int row) const {

@@ -32,7 +32,19 @@ class StringGridStore {
     StringGridStore() = default;
 
     // A cell keeps its text whatever the size; a cell never written reads as empty.
-    [[nodiscard]] std::string_view Cells(int col, int row) const;
+    [[nodiscard]] std::string_view Cells(int col, int row) const {
+        if (col < 0 || row < 0) return {};
+        const auto r = static_cast<std::size_t>(row);
+        const auto c = static_cast<std::size_t>(col);
+        if (r >= rows_.size() || c >= rows_[r].size()) return {};
+        const CellText& cell = rows_[r][c];
+        return cell.IsPooled() ? pool_[cell.PoolIndex()].View() : cell.InlineText();
+    }
+    // Asks for the cells of a row from col on, as many as kPrefetchCells, to be brought in ahead
+    // of their reading: a caller that reads the grid down its columns would otherwise wait on
+    // every row in turn.
+    static constexpr int kPrefetchCells = 32;
+    void Prefetch(int col, int row) const;
     // A long text as the cell holds it, to be shared instead of copied; null for a short one,
     // which sits in the cell itself, and for an empty cell.
     [[nodiscard]] const SharedText* HeldCells(int col, int row) const;

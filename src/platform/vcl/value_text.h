@@ -19,6 +19,8 @@ std::string BooleanText(bool value);
 // "1.5E-07", "12345678901234568"; not "05", "+5", " 5", "-0", "1e3", "2.50", nor a whole number
 // of more digits than a double holds ("12345678901234567"), whose text would come back changed.
 std::optional<double> NumberFromText(std::string_view text);
+// The same for a caller that reads millions of cells: true with the number in `number`.
+bool NumberFromText(std::string_view text, double& number);
 // True or false for exactly "True" or "False".
 std::optional<bool> BooleanFromText(std::string_view text);
 

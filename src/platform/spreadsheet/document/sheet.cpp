@@ -1,6 +1,11 @@
 #include "platform/spreadsheet/document/sheet.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "platform/vcl/value_text.h"
@@ -10,8 +15,10 @@ namespace {
 
 // What an announced size may set aside in advance; a larger announcement is only a claim.
 constexpr long long kMaxReservedCells = 8LL * 1024 * 1024;
-// A dense band may hold this many more groups than it has in use before it turns sparse.
-constexpr int kDenseSlack = 16;
+// A band's list by column may span this many columns a group made, and kDenseSlack more, before
+// the band keeps only the columns in use: an entry costs a thirty-second of a group.
+constexpr int kDenseSpread = 4;
+constexpr int kDenseSlack = 64;
 
 void CheckAddress(int row, int column) {
     if (row < 1 || row > kMaxRows || column < 1 || column > kMaxColumns) {
@@ -20,107 +27,136 @@ void CheckAddress(int row, int column) {
     }
 }
 
-template <class Cell>
-bool GroupInUse(const std::vector<Cell>& cells, std::size_t group, std::size_t rows) {
-    for (std::size_t i = 0; i < rows; ++i) {
-        if (cells[group * rows + i].Kind() != CellKind::Empty) return true;
-    }
-    return false;
+bool DenseFits(int span, int groups) { return span <= kDenseSpread * groups + kDenseSlack; }
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Room for a slab: mapped on its own, so that only the pages written take memory, and after the
+// first slab on huge-page boundaries with huge pages asked for, where the system has them: a
+// table of millions of cells would otherwise take a page fault every 4 KiB. Null when the system
+// gives no room.
+void* MapSlab(std::size_t bytes, bool huge) {
+    const std::size_t span = huge ? bytes + kHugePage : bytes;
+    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) return nullptr;
+    if (!huge) return mapped;
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > start) munmap(mapped, aligned - start);
+    const std::uintptr_t end = start + span;
+    if (end > aligned + bytes)
+        munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // plain pages if refused
+    return reinterpret_cast<void*>(aligned);
 }
 
+constexpr std::size_t kSlabBytes = (std::size_t{1} << 14) * 16 * 8;
+
 }  // namespace
+
+void Sheet::SlabRelease::operator()(Cell* cells) const { munmap(cells, kSlabBytes); }
 
 Sheet::Sheet(std::string name, std::shared_ptr<StringTable> strings)
     : name_(std::move(name)), strings_(std::move(strings)) {
     if (!strings_) strings_ = std::make_shared<StringTable>();
 }
 
-Sheet::Cell* Sheet::GroupOf(Band& band, int column, int reservedColumns) {
-    constexpr auto kRows = static_cast<std::size_t>(kBandRows);
-    if (band.groups == 0) {
-        band.first = column;
-        if (column < reservedColumns) {
-            band.cells.reserve(static_cast<std::size_t>(reservedColumns - column) * kRows);
-        }
+Sheet::GroupId Sheet::NewGroup() {
+    static_assert(kSlabBytes == (std::size_t{1} << kSlabGroupBits) * kBandRows * sizeof(Cell));
+    if (groupsMade_ == kNoGroup) throw std::length_error("слишком много ячеек");
+    const GroupId id = groupsMade_;
+    if ((id & ((1U << kSlabGroupBits) - 1)) == 0) {
+        // The slab's cells are made as its groups are handed out.
+        slabs_.reserve(slabs_.size() + 1);
+        void* mapped = MapSlab(kSlabBytes, !slabs_.empty());
+        if (mapped == nullptr) throw std::bad_alloc();
+        slabs_.emplace_back(static_cast<Cell*>(mapped));
     }
+    std::uninitialized_default_construct_n(Group(id), kBandRows);
+    ++groupsMade_;
+    return id;
+}
+Sheet::GroupId Sheet::GroupOf(Band& band, int column) {
     if (!band.IsSparse()) {
-        const int end = band.first + band.groups;
-        if (band.groups > 0 && column >= band.first && column < end) {
-            return &band.cells[static_cast<std::size_t>(column - band.first) * kRows];
+        if (band.groups == 0) {
+            band.first = column;
+            if (column < reservedColumns_) {
+                band.dense.reserve(static_cast<std::size_t>(reservedColumns_ - column));
+            }
         }
-        const int newFirst = band.groups == 0 ? column : std::min(band.first, column);
+        const int end = band.first + static_cast<int>(band.dense.size());
+        if (column >= band.first && column < end) {
+            GroupId& group = band.dense[static_cast<std::size_t>(column - band.first)];
+            if (group == kNoGroup) {
+                group = NewGroup();
+                ++band.groups;
+            }
+            return group;
+        }
+        const int newFirst = band.dense.empty() ? column : std::min(band.first, column);
         const int newEnd = std::max(end, column + 1);
-        if (newEnd - newFirst <= 2 * (band.used + 1) + kDenseSlack) {
-            // The usual step is one column on; the run grows at either end.
-            const auto added = static_cast<std::size_t>(newEnd - newFirst - band.groups) * kRows;
-            if (band.cells.capacity() < band.cells.size() + added) {
-                band.cells.reserve(std::max(band.cells.size() + added, band.cells.capacity() * 2));
-            }
-            if (column < band.first && band.groups > 0) {
-                band.cells.insert(band.cells.begin(), added, Cell{});
+        if (DenseFits(newEnd - newFirst, band.groups + 1)) {
+            // The usual step is one column on; the list grows at either end.
+            const GroupId group = NewGroup();
+            if (column < band.first && !band.dense.empty()) {
+                band.dense.insert(band.dense.begin(), static_cast<std::size_t>(band.first - column),
+                                  kNoGroup);
+                band.first = column;
             } else {
-                band.cells.resize(band.cells.size() + added);
+                band.dense.resize(static_cast<std::size_t>(newEnd - band.first), kNoGroup);
             }
-            band.first = newFirst;
-            band.groups = newEnd - newFirst;
-            ++band.used;
-            return &band.cells[static_cast<std::size_t>(column - band.first) * kRows];
+            band.dense[static_cast<std::size_t>(column - band.first)] = group;
+            ++band.groups;
+            return group;
         }
         // Too far from the run: keep only the columns in use.
-        std::vector<Cell> kept;
-        for (int g = 0; g < band.groups; ++g) {
-            const auto from = static_cast<std::size_t>(g);
-            if (!GroupInUse(band.cells, from, kRows)) continue;
-            band.sparse.push_back(
-                Slot{band.first + g, static_cast<std::uint32_t>(kept.size() / kRows)});
-            kept.insert(kept.end(), band.cells.begin() + static_cast<std::ptrdiff_t>(from * kRows),
-                        band.cells.begin() + static_cast<std::ptrdiff_t>((from + 1) * kRows));
+        std::vector<Slot> sparse;
+        sparse.reserve(static_cast<std::size_t>(band.groups) + 1);
+        for (std::size_t i = 0; i < band.dense.size(); ++i) {
+            if (band.dense[i] != kNoGroup) {
+                sparse.push_back(Slot{band.first + static_cast<int>(i), band.dense[i]});
+            }
         }
-        band.cells = std::move(kept);
-        band.groups = static_cast<int>(band.sparse.size());
-        band.used = band.groups;
-        if (band.sparse.empty()) return GroupOf(band, column, 0);  // nothing was in use
+        band.sparse = std::move(sparse);
+        band.dense = {};
+        band.first = 0;
     }
     const auto found =
         std::lower_bound(band.sparse.begin(), band.sparse.end(), column,
                          [](const Slot& slot, int wanted) { return slot.column < wanted; });
-    if (found != band.sparse.end() && found->column == column) {
-        return &band.cells[static_cast<std::size_t>(found->group) * kRows];
-    }
-    const auto group = static_cast<std::uint32_t>(band.groups);
+    if (found != band.sparse.end() && found->column == column) return found->group;
+    const GroupId group = NewGroup();
     band.sparse.insert(found, Slot{column, group});
-    band.cells.resize(band.cells.size() + kRows);
     ++band.groups;
-    band.used = band.groups;
-    const int span = band.sparse.back().column - band.sparse.front().column + 1;
-    if (span <= 2 * band.groups + kDenseSlack) {
-        // The gaps have filled in: back to a dense run.
-        std::vector<Cell> dense(static_cast<std::size_t>(span) * kRows);
-        const int first = band.sparse.front().column;
+    const int first = band.sparse.front().column;
+    const int span = band.sparse.back().column - first + 1;
+    if (DenseFits(span, band.groups)) {
+        // The gaps have filled in: back to a list by column.
+        std::vector<GroupId> dense(static_cast<std::size_t>(span), kNoGroup);
         for (const Slot& slot : band.sparse) {
-            std::copy_n(band.cells.begin() + static_cast<std::ptrdiff_t>(slot.group * kRows), kRows,
-                        dense.begin() + static_cast<std::ptrdiff_t>(
-                                            static_cast<std::size_t>(slot.column - first) * kRows));
+            dense[static_cast<std::size_t>(slot.column - first)] = slot.group;
         }
-        band.cells = std::move(dense);
-        band.sparse.clear();
+        band.dense = std::move(dense);
+        band.sparse = {};
         band.first = first;
-        band.groups = span;
-        return &band.cells[static_cast<std::size_t>(column - first) * kRows];
     }
-    return &band.cells[static_cast<std::size_t>(group) * kRows];
+    return group;
 }
 
 Sheet::Cell& Sheet::Place(int row, int column) {
     CheckAddress(row, column);
     const auto b = static_cast<std::size_t>((row - 1) / kBandRows);
     if (bands_.size() <= b) bands_.resize(b + 1);
-    Cell* group = GroupOf(bands_[b], column - 1, reservedColumns_);
+    Band& band = bands_[b];
+    const auto offset = static_cast<std::size_t>(column - 1 - band.first);
+    // The usual case first: a group the band has already made.
+    GroupId group = offset < band.dense.size() ? band.dense[offset] : kNoGroup;
+    if (group == kNoGroup) group = GroupOf(band, column - 1);
     if (lastKnown_) {
         last_.row = std::max(last_.row, row);
         last_.column = std::max(last_.column, column);
     }
-    return group[(row - 1) % kBandRows];
+    return Group(group)[(row - 1) % kBandRows];
 }
 
 const Sheet::Cell* Sheet::Find(int row, int column) const {
@@ -129,18 +165,18 @@ const Sheet::Cell* Sheet::Find(int row, int column) const {
     if (b >= bands_.size()) return nullptr;
     const Band& band = bands_[b];
     const int c = column - 1;
-    std::size_t group = 0;
+    GroupId group = kNoGroup;
     if (!band.IsSparse()) {
-        if (c < band.first || c >= band.first + band.groups) return nullptr;
-        group = static_cast<std::size_t>(c - band.first);
+        const auto offset = static_cast<std::size_t>(c - band.first);
+        if (c < band.first || offset >= band.dense.size()) return nullptr;
+        group = band.dense[offset];
     } else {
         const auto found =
             std::lower_bound(band.sparse.begin(), band.sparse.end(), c,
                              [](const Slot& slot, int wanted) { return slot.column < wanted; });
-        if (found == band.sparse.end() || found->column != c) return nullptr;
-        group = found->group;
+        if (found != band.sparse.end() && found->column == c) group = found->group;
     }
-    return &band.cells[group * kBandRows + static_cast<std::size_t>((row - 1) % kBandRows)];
+    return group == kNoGroup ? nullptr : &Group(group)[(row - 1) % kBandRows];
 }
 
 void Sheet::SetNumber(int row, int column, double value) { Place(row, column).SetNumber(value); }
@@ -167,8 +203,8 @@ void Sheet::Clear(int row, int column) {
 void Sheet::SetTyped(int row, int column, std::string_view text) {
     if (text.empty()) {
         Clear(row, column);
-    } else if (const auto number = vcl::NumberFromText(text)) {
-        SetNumber(row, column, *number);
+    } else if (double number = 0; vcl::NumberFromText(text, number)) {
+        SetNumber(row, column, number);
     } else if (const auto boolean = vcl::BooleanFromText(text)) {
         SetBoolean(row, column, *boolean);
     } else {
@@ -207,17 +243,20 @@ CellAddress Sheet::LastCell() const {
         last_ = CellAddress{};
         for (std::size_t b = 0; b < bands_.size(); ++b) {
             const Band& band = bands_[b];
-            for (int i = 0; i < band.groups; ++i) {
-                const auto at = static_cast<std::size_t>(i);
-                const std::size_t group = band.IsSparse() ? band.sparse[at].group : at;
-                const int column = (band.IsSparse() ? band.sparse[at].column : band.first + i) + 1;
+            const auto each = [&](int column, GroupId id) {
+                if (id == kNoGroup) return;
+                const Cell* group = Group(id);
                 for (int r = 0; r < kBandRows; ++r) {
-                    if (band.cells[group * kBandRows + static_cast<std::size_t>(r)].Kind() ==
-                        CellKind::Empty) {
-                        continue;
-                    }
+                    if (group[r].Kind() == CellKind::Empty) continue;
                     last_.row = std::max(last_.row, static_cast<int>(b) * kBandRows + r + 1);
-                    last_.column = std::max(last_.column, column);
+                    last_.column = std::max(last_.column, column + 1);
+                }
+            };
+            if (band.IsSparse()) {
+                for (const Slot& slot : band.sparse) each(slot.column, slot.group);
+            } else {
+                for (std::size_t i = 0; i < band.dense.size(); ++i) {
+                    each(band.first + static_cast<int>(i), band.dense[i]);
                 }
             }
         }
@@ -232,6 +271,17 @@ void Sheet::Reserve(int rows, int columns) {
     if (static_cast<long long>(rows) * columns > kMaxReservedCells) return;
     bands_.reserve(static_cast<std::size_t>((rows + kBandRows - 1) / kBandRows));
     reservedColumns_ = columns;
+}
+
+std::size_t Sheet::HeldBytes() const {
+    std::size_t bytes = bands_.capacity() * sizeof(Band) + slabs_.capacity() * sizeof(Slab);
+    for (const Band& band : bands_) {
+        bytes += band.dense.capacity() * sizeof(GroupId) + band.sparse.capacity() * sizeof(Slot);
+    }
+    // The slabs' pages that groups were handed out from.
+    constexpr std::size_t kPage = 4096;
+    const std::size_t cells = std::size_t{groupsMade_} * kBandRows * sizeof(Cell);
+    return bytes + (cells + kPage - 1) / kPage * kPage;
 }
 
 }  // namespace spreadsheet

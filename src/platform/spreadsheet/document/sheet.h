@@ -3,6 +3,8 @@
 #pragma once
 
 #include <bit>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +54,8 @@ class Sheet {
 
     // Room for this many rows and columns, to spare regrowing while a large table comes in.
     void Reserve(int rows, int columns);
+    // The memory the cells take, the lists that find them included (not the texts).
+    [[nodiscard]] std::size_t HeldBytes() const;
 
     [[nodiscard]] StringTable& Strings() const { return *strings_; }
     [[nodiscard]] const std::shared_ptr<StringTable>& SharedStrings() const { return strings_; }
@@ -91,33 +95,48 @@ class Sheet {
         std::uint64_t bits_ = kEmptyTag << 48;
     };
 
-    // Sixteen rows kept together, column after column (a group of kBandRows cells a column): a
-    // column written top to bottom fills adjacent cells, and a row read left to right reuses the
-    // lines the rows above brought in. The groups are a dense run of columns from `first`, or,
-    // when the cells are far apart (a lone cell at the right edge, say), only the columns in use,
-    // found through `sparse`.
+    // Sixteen rows kept together, a group of kBandRows cells a column: a column written top to
+    // bottom fills adjacent cells, and a row read left to right reuses the lines the rows above
+    // brought in. A group, once made, never moves: groups are numbered in the order they are
+    // made and kept in slabs of equal size, and a band finds its groups through a list by
+    // column, from `first` on (kNoGroup where no cell was written), or, when the columns in use
+    // lie far apart (a lone cell at the right edge, say), through `sparse`, ascending by column.
+    // A table written column by column is thus taken in without copying a cell.
     static constexpr int kBandRows = 16;
+    using GroupId = std::uint32_t;
+    static constexpr GroupId kNoGroup = UINT32_MAX;
+    static constexpr unsigned kSlabGroupBits = 14;  // 2 MiB of cells a slab
     struct Slot {
         std::int32_t column;  // 0-based
-        std::uint32_t group;  // its place in cells, in groups
+        GroupId group;
     };
     struct Band {
-        int first = 0;             // dense: 0-based column of group 0
-        int groups = 0;            // groups held
-        int used = 0;              // groups written to, at least: what a dense run may cost
-        std::vector<Slot> sparse;  // ascending by column; empty while the band is dense
-        std::vector<Cell> cells;
+        int first = 0;               // 0-based column of dense[0]
+        int groups = 0;              // groups made
+        std::vector<GroupId> dense;  // by column from first; empty while the band is sparse
+        std::vector<Slot> sparse;    // empty while the band is dense
         [[nodiscard]] bool IsSparse() const { return !sparse.empty(); }
     };
+    struct SlabRelease {
+        void operator()(Cell* cells) const;
+    };
+    using Slab = std::unique_ptr<Cell[], SlabRelease>;
 
+    [[nodiscard]] Cell* Group(GroupId id) const {
+        return slabs_[id >> kSlabGroupBits].get() +
+               static_cast<std::size_t>(id & ((1U << kSlabGroupBits) - 1)) * kBandRows;
+    }
     Cell& Place(int row, int column);
     [[nodiscard]] const Cell* Find(int row, int column) const;
-    static Cell* GroupOf(Band& band, int column, int reservedColumns);
+    GroupId GroupOf(Band& band, int column);
+    GroupId NewGroup();
     [[nodiscard]] CellValue ValueOf(const Cell& cell) const;
 
     std::string name_;
     std::shared_ptr<StringTable> strings_;
     std::vector<Band> bands_;
+    std::vector<Slab> slabs_;
+    GroupId groupsMade_ = 0;
     int reservedColumns_ = 0;
     mutable CellAddress last_;
     mutable bool lastKnown_ = true;  // false after a clear, until LastCell looks again
@@ -129,14 +148,18 @@ void Sheet::ForEachCellInRow(int row, Visit&& visit) const {
     const auto b = static_cast<std::size_t>((row - 1) / kBandRows);
     if (b >= bands_.size()) return;
     const Band& band = bands_[b];
-    const int inBand = (row - 1) % kBandRows;
-    const bool sparse = band.IsSparse();
-    for (int i = 0; i < band.groups; ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        const std::size_t group = sparse ? band.sparse[at].group : at;
-        const Cell& cell = band.cells[group * kBandRows + static_cast<std::size_t>(inBand)];
-        if (cell.Kind() == CellKind::Empty) continue;
-        visit((sparse ? band.sparse[at].column : band.first + i) + 1, ValueOf(cell));
+    const auto inBand = static_cast<std::size_t>((row - 1) % kBandRows);
+    const auto each = [&](int column, GroupId group) {
+        if (group == kNoGroup) return;
+        const Cell& cell = Group(group)[inBand];
+        if (cell.Kind() != CellKind::Empty) visit(column + 1, ValueOf(cell));
+    };
+    if (band.IsSparse()) {
+        for (const Slot& slot : band.sparse) each(slot.column, slot.group);
+    } else {
+        for (std::size_t i = 0; i < band.dense.size(); ++i) {
+            each(band.first + static_cast<int>(i), band.dense[i]);
+        }
     }
 }
 
