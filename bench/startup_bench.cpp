@@ -50,7 +50,8 @@ StartUp Run(const char* program) {
     }
     std::string report;
     char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, static_cast<std::size_t>(n));
     close(out[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -95,8 +96,10 @@ void BM_StartUpAgainstMinimalWindow(benchmark::State& state) {
     state.counters["wall_ratio"] = program.wallSeconds / minimal.wallSeconds;
     state.counters["cpu_ratio"] = program.cpuSeconds / minimal.cpuSeconds;
 }
-BENCHMARK(BM_StartUpAgainstMinimalWindow)->UseManualTime()->Iterations(20)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_StartUpAgainstMinimalWindow)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
