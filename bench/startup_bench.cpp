@@ -26,8 +26,9 @@ long long Nanoseconds(clockid_t clock) {
 }
 
 struct StartUp {
-    double wallSeconds = 0;  // spawn to window shown
-    double cpuSeconds = 0;   // the child's processor time up to then
+    double wallSeconds = 0;           // spawn to window shown
+    double cpuSeconds = 0;            // the child's processor time up to then
+    double cpuBeforeApplication = 0;  // of which before the application object was made
 };
 
 StartUp Run(const char* program) {
@@ -57,11 +58,14 @@ StartUp Run(const char* program) {
     waitpid(child, &status, 0);
     long long shown = 0;
     long long cpu = 0;
+    long long beforeApplication = 0;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(report.c_str(), "shown %lld cpu %lld", &shown, &cpu) != 2) {
+        std::sscanf(report.c_str(), "shown %lld cpu %lld before_application %lld", &shown, &cpu,
+                    &beforeApplication) != 3) {
         throw std::runtime_error(std::string(program) + " did not report its window shown");
     }
-    return {static_cast<double>(shown - started) * 1e-9, static_cast<double>(cpu) * 1e-9};
+    return {static_cast<double>(shown - started) * 1e-9, static_cast<double>(cpu) * 1e-9,
+            static_cast<double>(beforeApplication) * 1e-9};
 }
 
 void BM_StartUpAgainstMinimalWindow(benchmark::State& state) {
@@ -79,6 +83,8 @@ void BM_StartUpAgainstMinimalWindow(benchmark::State& state) {
             if (!programFirst) std::swap(a, b);
             program.wallSeconds += a.wallSeconds;
             program.cpuSeconds += a.cpuSeconds;
+            program.cpuBeforeApplication += a.cpuBeforeApplication;
+            minimal.cpuBeforeApplication += b.cpuBeforeApplication;
             minimal.wallSeconds += b.wallSeconds;
             minimal.cpuSeconds += b.cpuSeconds;
             wall += a.wallSeconds;
@@ -93,6 +99,8 @@ void BM_StartUpAgainstMinimalWindow(benchmark::State& state) {
     state.counters["minimal_ms"] = minimal.wallSeconds / n * 1e3;
     state.counters["program_cpu_ms"] = program.cpuSeconds / n * 1e3;
     state.counters["minimal_cpu_ms"] = minimal.cpuSeconds / n * 1e3;
+    state.counters["program_cpu_before_app_ms"] = program.cpuBeforeApplication / n * 1e3;
+    state.counters["minimal_cpu_before_app_ms"] = minimal.cpuBeforeApplication / n * 1e3;
     state.counters["wall_ratio"] = program.wallSeconds / minimal.wallSeconds;
     state.counters["cpu_ratio"] = program.cpuSeconds / minimal.cpuSeconds;
 }
