@@ -2,18 +2,20 @@
 // the event loop running), against a minimal Qt Widgets window started and measured the same
 // way, the two alternated in one run. Each is built with a probe that reports when the first
 // window has painted and then ends the process. Wall time from the spawn to that moment, the
-// child's processor time up to it, and the ratios program / minimal window.
+// child's processor time up to it, and the ratios program / minimal window of their medians.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -68,10 +70,17 @@ StartUp Run(const char* program) {
             static_cast<double>(beforeApplication) * 1e-9};
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Medians over the iterations: on a machine shared with other work, a start-up that another
+// process delayed says nothing about either program.
 void BM_StartUpAgainstMinimalWindow(benchmark::State& state) {
-    StartUp program;
-    StartUp minimal;
-    double wall = 0;
+    std::vector<double> programWall, programCpu, programBefore;
+    std::vector<double> minimalWall, minimalCpu, minimalBefore;
     try {
         Run(ROUTEFINDER_PROGRAM);  // warm the page cache for both
         Run(ROUTEFINDER_MINIMAL_WINDOW);
@@ -81,28 +90,26 @@ void BM_StartUpAgainstMinimalWindow(benchmark::State& state) {
             StartUp a = Run(programFirst ? ROUTEFINDER_PROGRAM : ROUTEFINDER_MINIMAL_WINDOW);
             StartUp b = Run(programFirst ? ROUTEFINDER_MINIMAL_WINDOW : ROUTEFINDER_PROGRAM);
             if (!programFirst) std::swap(a, b);
-            program.wallSeconds += a.wallSeconds;
-            program.cpuSeconds += a.cpuSeconds;
-            program.cpuBeforeApplication += a.cpuBeforeApplication;
-            minimal.cpuBeforeApplication += b.cpuBeforeApplication;
-            minimal.wallSeconds += b.wallSeconds;
-            minimal.cpuSeconds += b.cpuSeconds;
-            wall += a.wallSeconds;
+            programWall.push_back(a.wallSeconds * 1e3);
+            programCpu.push_back(a.cpuSeconds * 1e3);
+            programBefore.push_back(a.cpuBeforeApplication * 1e3);
+            minimalWall.push_back(b.wallSeconds * 1e3);
+            minimalCpu.push_back(b.cpuSeconds * 1e3);
+            minimalBefore.push_back(b.cpuBeforeApplication * 1e3);
             state.SetIterationTime(a.wallSeconds);
         }
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
         return;
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["program_ms"] = program.wallSeconds / n * 1e3;
-    state.counters["minimal_ms"] = minimal.wallSeconds / n * 1e3;
-    state.counters["program_cpu_ms"] = program.cpuSeconds / n * 1e3;
-    state.counters["minimal_cpu_ms"] = minimal.cpuSeconds / n * 1e3;
-    state.counters["program_cpu_before_app_ms"] = program.cpuBeforeApplication / n * 1e3;
-    state.counters["minimal_cpu_before_app_ms"] = minimal.cpuBeforeApplication / n * 1e3;
-    state.counters["wall_ratio"] = program.wallSeconds / minimal.wallSeconds;
-    state.counters["cpu_ratio"] = program.cpuSeconds / minimal.cpuSeconds;
+    state.counters["program_ms"] = Median(programWall);
+    state.counters["minimal_ms"] = Median(minimalWall);
+    state.counters["program_cpu_ms"] = Median(programCpu);
+    state.counters["minimal_cpu_ms"] = Median(minimalCpu);
+    state.counters["program_cpu_before_app_ms"] = Median(programBefore);
+    state.counters["minimal_cpu_before_app_ms"] = Median(minimalBefore);
+    state.counters["wall_ratio"] = Median(programWall) / Median(minimalWall);
+    state.counters["cpu_ratio"] = Median(programCpu) / Median(minimalCpu);
 }
 BENCHMARK(BM_StartUpAgainstMinimalWindow)
     ->UseManualTime()
