@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QtTest>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "app/unit1.h"
