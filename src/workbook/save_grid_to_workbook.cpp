@@ -35,6 +35,13 @@ WorkbookSaveFailure CurrentSaveFailure() {
     }
 }
 
+// A cell's long text as a value: the grid's own, shared, which is what the grid keeps for any
+// text longer than a cell holds in itself; a copy otherwise.
+Variant LongText(const vcl::StringGridStore& grid, int col, int row) {
+    if (const vcl::SharedText* held = grid.HeldCells(col, row)) return Variant(*held);
+    return Variant(grid.Cells(col, row));
+}
+
 }  // namespace
 
 bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
@@ -57,46 +64,48 @@ bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
         // One call per cell, column by column; the name is matched once, not once a cell. The
         // grid keeps its cells row by row, so a band of columns is read row by row first, each
         // short text copied out: a walk down one column alone would wait on a new page of the
-        // grid for every cell. A long text is the grid's own, shared.
-        const automation::DispId Cells = automation::GetIdOfName(Sheet, "Cells");
-        constexpr int kBand = vcl::StringGridStore::kPrefetchCells;
-        struct BandText {
-            const vcl::SharedText* held;  // a long text, or null
-            char bytes[Variant::kShortTextCapacity];
-            std::uint8_t size;
-        };
-        const int rows = Grid.RowCount();
-        const auto at = [rows](int i, int r) {
-            return static_cast<std::size_t>(i) * static_cast<std::size_t>(rows) +
-                   static_cast<std::size_t>(r);
-        };
-        std::vector<BandText> band(static_cast<std::size_t>(kBand) *
-                                   static_cast<std::size_t>(rows));
-        for (int first = 0; first < Grid.ColCount(); first += kBand) {
-            const int width = std::min(kBand, Grid.ColCount() - first);
-            for (int r = 0; r < rows; ++r) {
-                constexpr int kAhead = 16;
-                Grid.Prefetch(first, r + kAhead);
-                for (int i = 0; i < width; ++i) {
-                    const std::string_view text = Grid.Cells(first + i, r);
-                    BandText& entry = band[at(i, r)];
-                    if (text.size() > sizeof entry.bytes) {
-                        entry.held = Grid.HeldCells(first + i, r);
-                        entry.size = 0;
-                    } else {
-                        entry.held = nullptr;
-                        std::memcpy(entry.bytes, text.data(), text.size());
-                        entry.size = static_cast<std::uint8_t>(text.size());
+        // grid for every cell. A long text is the grid's own, shared. The band is gone before
+        // the save, the step that needs the most memory.
+        {
+            const automation::DispId Cells = automation::GetIdOfName(Sheet, "Cells");
+            constexpr int kBand = vcl::StringGridStore::kPrefetchCells;
+            constexpr std::uint8_t kLong = 0xFF;
+            struct BandText {
+                char bytes[Variant::kShortTextCapacity];
+                std::uint8_t size;  // kLong: the grid's shared text
+            };
+            const int rows = Grid.RowCount();
+            const auto at = [rows](int i, int r) {
+                return static_cast<std::size_t>(i) * static_cast<std::size_t>(rows) +
+                       static_cast<std::size_t>(r);
+            };
+            std::vector<BandText> band(static_cast<std::size_t>(kBand) *
+                                       static_cast<std::size_t>(rows));
+            for (int first = 0; first < Grid.ColCount(); first += kBand) {
+                const int width = std::min(kBand, Grid.ColCount() - first);
+                for (int r = 0; r < rows; ++r) {
+                    constexpr int kAhead = 16;
+                    Grid.Prefetch(first, r + kAhead);
+                    for (int i = 0; i < width; ++i) {
+                        const std::string_view text = Grid.Cells(first + i, r);
+                        BandText& entry = band[at(i, r)];
+                        if (text.size() > sizeof entry.bytes) {
+                            entry.size = kLong;
+                        } else {
+                            std::memcpy(entry.bytes, text.data(), text.size());
+                            entry.size = static_cast<std::uint8_t>(text.size());
+                        }
                     }
                 }
-            }
-            for (int i = 0; i < width; ++i) {
-                for (int r = 0; r < rows; ++r) {
-                    const BandText& entry = band[at(i, r)];
-                    SetProperty(Sheet, Cells, {Variant(r + 1), Variant(first + i + 1)},
-                                entry.held != nullptr
-                                    ? Variant(*entry.held)
-                                    : Variant(std::string_view(entry.bytes, entry.size)));
+                for (int i = 0; i < width; ++i) {
+                    const int c = first + i;
+                    for (int r = 0; r < rows; ++r) {
+                        const BandText& entry = band[at(i, r)];
+                        SetProperty(Sheet, Cells, {Variant(r + 1), Variant(c + 1)},
+                                    entry.size != kLong
+                                        ? Variant(std::string_view(entry.bytes, entry.size))
+                                        : LongText(Grid, c, r));
+                    }
                 }
             }
         }

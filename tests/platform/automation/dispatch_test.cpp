@@ -133,6 +133,30 @@ TEST(DispatchTest, aNameResolvedOnceIsCalledByItsNumberWithTheSameRules) {
     EXPECT_EQ(codeOf([&] { GetIdOfName(DispatchPtr{}, "Cells"); }), E_POINTER);
 }
 
+// Values made for a call reach the callee as they are: a shared text keeps its buffer, and a
+// caller's own variable given by value stays the caller's.
+TEST(DispatchTest, sharedTextsReachTheCalleeWithoutACopy) {
+    class Holder : public Dispatch {
+      public:
+        Variant Invoke(std::string_view, InvokeKind, std::span<Argument> args) override {
+            seen.clear();
+            for (const Argument& arg : args) seen.push_back(arg.Value().AsString().data());
+            return {};
+        }
+        std::vector<const char*> seen;
+    };
+    const auto holder = std::make_shared<Holder>();
+    const vcl::SharedText long1(std::string(100, 'a'));
+    const vcl::SharedText long2(std::string(100, 'b'));
+    SetProperty(holder, GetIdOfName(holder, "Cells"), {Variant(long1)}, Variant(long2));
+    EXPECT_EQ(holder->seen, (std::vector<const char*>{long1.data(), long2.data()}));
+
+    const Variant mine(long1);
+    CallMethod(holder, "Keep", {mine, Variant(long2)});
+    EXPECT_EQ(holder->seen, (std::vector<const char*>{long1.data(), long2.data()}));
+    EXPECT_EQ(mine.AsString().data(), long1.data());
+}
+
 TEST(DispatchTest, argumentsBeyondWhatACallHoldsAreRefused) {
     const auto echo = std::make_shared<Echo>();
     const Variant one(1);

@@ -116,6 +116,30 @@ TEST(VariantTest, textValuesShareTheirTextInsteadOfCopyingIt) {
     EXPECT_EQ(Variant(true).ToSharedText(), "True");
 }
 
+// A text of every length up to what a value holds in itself, and past it, reads back whole
+// however it was made, copied or moved: the short ones are copied in pieces that overlap.
+TEST(VariantTest, textsOfEveryLengthReadBackWholeHoweverHeld) {
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (std::size_t length = 0; length <= Variant::kShortTextCapacity + 2; ++length) {
+        const std::string text = alphabet.substr(0, length);
+        const Variant value(text);
+        EXPECT_EQ(value.Type(), VarType::String) << length;
+        EXPECT_EQ(value.AsString(), text) << length;
+        EXPECT_EQ(value.ToText(), text) << length;
+        EXPECT_EQ(value.ToSharedText(), text) << length;
+        // Equal by content to the same text shared, and to nothing else.
+        EXPECT_EQ(value, Variant(vcl::SharedText(text))) << length;
+        EXPECT_EQ(Variant(vcl::SharedText(text)), value) << length;
+        EXPECT_NE(value, Variant(text + "!")) << length;
+        Variant copy = value;  // NOLINT(performance-unnecessary-copy-initialization)
+        EXPECT_EQ(copy.AsString(), text) << length;
+        const Variant moved = std::move(copy);
+        EXPECT_EQ(moved.AsString(), text) << length;
+    }
+    EXPECT_NE(Variant("1"), Variant(1));
+    EXPECT_NE(Variant(""), Variant());
+}
+
 TEST(VariantTest, typedAccessRefusesOtherKinds) {
     const Variant text("abc");
     EXPECT_EQ(text.AsString(), "abc");

@@ -30,6 +30,10 @@ TEST_P(NumberFromTextTest, readsOnlyTheFormNumbersAreShownIn) {
         EXPECT_EQ(*number, *c.number);
         EXPECT_EQ(vcl::NumberText(*number), c.text);
     }
+    // The form for many cells reads the same, and leaves the number alone when it says no.
+    double read = -7.5;
+    EXPECT_EQ(vcl::NumberFromText(c.text, read), c.number.has_value()) << c.text;
+    EXPECT_EQ(read, c.number.value_or(-7.5)) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,7 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"INF", std::nullopt}, NumberCase{"inf", std::nullopt},
                     NumberCase{"NAN", std::nullopt}, NumberCase{"1E+400", std::nullopt},
                     NumberCase{"-", std::nullopt}, NumberCase{"True", std::nullopt},
-                    NumberCase{"", std::nullopt}, NumberCase{"Лист", std::nullopt}),
+                    NumberCase{"", std::nullopt}, NumberCase{"Лист", std::nullopt},
+                    // whole numbers read digit by digit, at the edges of that path
+                    NumberCase{"-999999999999999", -999999999999999.0},
+                    NumberCase{"100000000000000", 100000000000000.0}, NumberCase{"-7", -7},
+                    NumberCase{"10", 10}, NumberCase{"-05", std::nullopt},
+                    NumberCase{"--5", std::nullopt}, NumberCase{"5-", std::nullopt},
+                    NumberCase{"1 2", std::nullopt}, NumberCase{"1/2", std::nullopt},
+                    NumberCase{"1:2", std::nullopt}, NumberCase{"000", std::nullopt}),
     case_names::ByText<&NumberCase::text>());
 
 // Every number the table shows reads back as itself, the longest included.

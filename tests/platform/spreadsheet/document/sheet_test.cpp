@@ -199,6 +199,75 @@ INSTANTIATE_TEST_SUITE_P(
                     PatternCase{"OverwrittenInPlace", {{5, 5}, {5, 6}, {5, 5}, {5, 6}}}),
     [](const auto& param) { return param.param.name; });
 
+struct FootprintCase {
+    std::string name;
+    std::vector<CellAddress> cells;
+    std::size_t bytesPerCell;  // what the sheet may hold for each cell written, at most
+};
+
+std::vector<CellAddress> EveryBandsEdges(int bands) {
+    std::vector<CellAddress> cells;
+    for (int b = 0; b < bands; ++b) {
+        cells.push_back({b * 16 + 1, 1});
+        cells.push_back({b * 16 + 16, kMaxColumns});
+    }
+    return cells;
+}
+
+class FootprintTest : public testing::TestWithParam<FootprintCase> {};
+
+// A table written column by column costs its cells and little more; cells far apart, down to
+// the grid's last one, cost a bounded amount each, whatever their address. Each reads back.
+TEST_P(FootprintTest, EachCellCostsABoundedAmountWhateverItsAddress) {
+    const FootprintCase& c = GetParam();
+    Sheet sheet("Лист1", nullptr);
+    std::map<std::pair<int, int>, double> expected;  // the last value written at each address
+    double value = 1;
+    for (const CellAddress& cell : c.cells) {
+        sheet.SetNumber(cell.row, cell.column, value);
+        expected[{cell.row, cell.column}] = value++;
+    }
+    for (const auto& [at, number] : expected) {
+        ASSERT_EQ(sheet.Get(at.first, at.second).number, number) << at.first << "," << at.second;
+    }
+    // The list of bands down to the last row written is the one cost not per cell.
+    const CellAddress last = sheet.LastCell();
+    const std::size_t bands = static_cast<std::size_t>(last.row + 15) / 16;
+    EXPECT_LE(sheet.HeldBytes(), c.cells.size() * c.bytesPerCell + bands * 128 + 4096)
+        << sheet.HeldBytes();
+    EXPECT_GT(sheet.HeldBytes(), c.cells.size() * 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, FootprintTest,
+    testing::Values(FootprintCase{"FullTableColumnByColumn", ColumnByColumn(480, 300), 9},
+                    FootprintCase{"GridCornerAlone", {{kMaxRows, kMaxColumns}}, 4096},
+                    FootprintCase{"FirstAndLastCell", {{1, 1}, {kMaxRows, kMaxColumns}}, 4096},
+                    FootprintCase{"BothEdgesOfEveryBand", EveryBandsEdges(2000), 200},
+                    FootprintCase{"Scattered", Scattered(20000), 200}),
+    [](const auto& param) { return param.param.name; });
+
+// A cell written again takes each kind in turn, in place, and a clear empties it.
+TEST(SheetTest, ACellWrittenAgainTakesEachKindInPlace) {
+    for (const CellAddress at :
+         {CellAddress{1, 1}, CellAddress{kMaxRows, kMaxColumns}, CellAddress{17, 2001}}) {
+        Sheet sheet("Лист1", nullptr);
+        sheet.SetNumber(at.row, at.column, 2.5);
+        const std::size_t held = sheet.HeldBytes();
+        sheet.SetTyped(at.row, at.column, "текст");
+        EXPECT_EQ(sheet.Get(at.row, at.column).text, "текст");
+        sheet.SetTyped(at.row, at.column, "True");
+        EXPECT_EQ(sheet.Get(at.row, at.column).kind, CellKind::Boolean);
+        sheet.SetTyped(at.row, at.column, "-12");
+        EXPECT_EQ(sheet.Get(at.row, at.column).number, -12);
+        EXPECT_EQ(sheet.HeldBytes(), held);
+        EXPECT_EQ(sheet.LastCell(), at);
+        sheet.SetTyped(at.row, at.column, "");
+        EXPECT_EQ(sheet.Get(at.row, at.column).kind, CellKind::Empty);
+        EXPECT_EQ(sheet.LastCell(), (CellAddress{1, 1}));
+    }
+}
+
 // Cells keep their kind in spare bit patterns of a double: every number, including the
 // patterns close to those, must stay a number.
 TEST(SheetTest, EveryNumberStaysANumber) {

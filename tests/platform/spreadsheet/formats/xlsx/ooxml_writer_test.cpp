@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,75 @@ TEST(OoxmlWriterTest, CellNamesAsTheSheetShowsThem) {
         {{2001, 2001}, "BXY2001"},
         {{kMaxRows, kMaxColumns}, "XFD1048576"}};
     for (const auto& [cell, name] : cases) EXPECT_EQ(CellName(cell.first, cell.second), name);
+}
+
+// A cell right after the one before it in its row is written without its reference, which
+// readers count on from the row's start; a cell after a gap, or a row's first cell past column
+// A, keeps it. This reader and another put every cell back where it was.
+TEST(OoxmlWriterTest, ACellRightAfterTheOneBeforeGoesWithoutItsReference) {
+    TemporaryFolder folder;
+    Workbook book("Книга1");
+    Sheet& sheet = book.AddSheet("Лист1");
+    const std::vector<CellAddress> cells = {{2, 1},  {2, 2},  {2, 3},    {2, 5},
+                                            {2, 6},  {4, 3},  {4, 4},    {7, 1},
+                                            {9, 27}, {9, 28}, {9, 2001}, {2001, 2001}};
+    for (const CellAddress& cell : cells) {
+        sheet.SetNumber(cell.row, cell.column, cell.row * 10000 + cell.column);
+    }
+    sheet.SetText(4, 5, "текст");  // other kinds carry their type after the missing reference
+    sheet.SetBoolean(4, 6, true);
+    const auto file = folder.Path() / "book.xlsx";
+    WriteWorkbookFile(book, file);
+
+    const auto xml = ZipArchive(file).ReadAll("xl/worksheets/sheet1.xml", 1u << 20);
+    ASSERT_TRUE(xml.has_value());
+    const std::string rows = xml->substr(xml->find("<sheetData>"));
+    EXPECT_EQ(rows,
+              "<sheetData><row r=\"2\"><c><v>20001</v></c><c><v>20002</v></c><c><v>20003</v></c>"
+              "<c r=\"E2\"><v>20005</v></c><c><v>20006</v></c></row>"
+              "<row r=\"4\"><c r=\"C4\"><v>40003</v></c><c><v>40004</v></c>"
+              "<c t=\"s\"><v>0</v></c><c t=\"b\"><v>1</v></c></row>"
+              "<row r=\"7\"><c><v>70001</v></c></row>"
+              "<row r=\"9\"><c r=\"AA9\"><v>90027</v></c><c><v>90028</v></c>"
+              "<c r=\"BXY9\"><v>92001</v></c></row>"
+              "<row r=\"2001\"><c r=\"BXY2001\"><v>20012001</v></c></row>"
+              "</sheetData></worksheet>");
+
+    const auto read = ReadWorkbookFile(file);
+    const Sheet& back = *read->SheetAt(0);
+    for (const CellAddress& cell : cells) {
+        EXPECT_EQ(back.Get(cell.row, cell.column).number, cell.row * 10000 + cell.column)
+            << CellName(cell.row, cell.column);
+        // Nothing slid one column on: the next cell is empty unless one was written there.
+        const CellAddress next{cell.row, cell.column + 1};
+        const bool written = std::count(cells.begin(), cells.end(), next) > 0 ||
+                             next == CellAddress{4, 5} || next == CellAddress{4, 6};
+        if (!written && next.column <= 2001) {
+            EXPECT_EQ(back.Get(next.row, next.column).kind, CellKind::Empty)
+                << CellName(next.row, next.column);
+        }
+    }
+    EXPECT_EQ(back.Get(4, 5).text, "текст");
+    EXPECT_TRUE(back.Get(4, 6).boolean);
+    EXPECT_EQ(back.Get(2, 4).kind, CellKind::Empty);
+    EXPECT_EQ(back.LastCell(), (CellAddress{2001, 2001}));
+
+    const std::string python = PythonWith("openpyxl");
+    if (python.empty()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    const std::string script =
+        "import openpyxl, sys\n"
+        "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+        "for row in list(sheet.iter_rows(max_row=10)) + [sheet[2001]]:\n"
+        "    for c in row:\n"
+        "        if c.value is not None: print(c.coordinate, repr(c.value))\n";
+    std::string expected;
+    for (const char* line : {"A2 20001", "B2 20002", "C2 20003", "E2 20005", "F2 20006", "C4 40003",
+                             "D4 40004", "E4 'текст'", "F4 True", "A7 70001", "AA9 90027",
+                             "AB9 90028", "BXY9 92001", "BXY2001 20012001"}) {
+        expected += std::string(line) + "\n";
+    }
+    EXPECT_EQ(CommandOutput(python + " -c \"" + script + "\" " + file.string() + " 2>&1"),
+              expected);
 }
 
 // The Debian interpreter, where python3 is, before whatever else is on the path.
