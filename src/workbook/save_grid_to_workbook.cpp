@@ -64,11 +64,12 @@ bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
         // One call per cell, column by column; the name is matched once, not once a cell. The
         // grid keeps its cells row by row, so a band of columns is read row by row first, each
         // short text copied out: a walk down one column alone would wait on a new page of the
-        // grid for every cell. A long text is the grid's own, shared. The band is gone before
-        // the save, the step that needs the most memory.
+        // grid for every cell. A long text is the grid's own, shared. The band is narrow, as
+        // it is held while the sheet fills, and the rows are asked for ahead by four bands'
+        // width at a time, which the next bands find in the cache; it is gone before the save.
         {
             const automation::DispId Cells = automation::GetIdOfName(Sheet, "Cells");
-            constexpr int kBand = vcl::StringGridStore::kPrefetchCells;
+            constexpr int kBand = vcl::StringGridStore::kPrefetchCells / 4;
             constexpr std::uint8_t kLong = 0xFF;
             struct BandText {
                 char bytes[Variant::kShortTextCapacity];

@@ -273,6 +273,15 @@ void Sheet::Reserve(int rows, int columns) {
     reservedColumns_ = columns;
 }
 
+void Sheet::ReleaseSpare() const {
+    const std::size_t used = groupsMade_ & ((1U << kSlabGroupBits) - 1);
+    if (slabs_.empty() || used == 0) return;
+    constexpr std::size_t kPage = 4096;
+    const std::size_t kept = (used * kBandRows * sizeof(Cell) + kPage - 1) / kPage * kPage;
+    // The groups still to come find zeroed pages there again, which they set up as they come.
+    madvise(reinterpret_cast<char*>(slabs_.back().get()) + kept, kSlabBytes - kept, MADV_DONTNEED);
+}
+
 std::size_t Sheet::HeldBytes() const {
     std::size_t bytes = bands_.capacity() * sizeof(Band) + slabs_.capacity() * sizeof(Slab);
     for (const Band& band : bands_) {

@@ -56,6 +56,9 @@ class Sheet {
     void Reserve(int rows, int columns);
     // The memory the cells take, the lists that find them included (not the texts).
     [[nodiscard]] std::size_t HeldBytes() const;
+    // Gives back the pages set aside for cells not yet written, which a huge page brings in
+    // whole: memory only, the cells stay as they are. For a sheet about to be saved.
+    void ReleaseSpare() const;
 
     [[nodiscard]] StringTable& Strings() const { return *strings_; }
     [[nodiscard]] const std::shared_ptr<StringTable>& SharedStrings() const { return strings_; }

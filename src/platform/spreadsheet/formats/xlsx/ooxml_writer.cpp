@@ -496,6 +496,8 @@ void WriteOfficeOpenXml(const Workbook& book, ZipWriter& zip) {
     WriteWorkbookParts(book, zip);
     SharedStrings strings;
     for (int i = 0; i < book.SheetCount(); ++i) {
+        // What the sheet set aside for cells to come is memory the save can use.
+        book.SheetAt(i)->ReleaseSpare();
         zip.BeginEntry("xl/" + SheetPart(i));
         XmlOut xml(zip);
         WriteSheet(*book.SheetAt(i), xml, strings);
