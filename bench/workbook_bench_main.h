@@ -100,8 +100,8 @@ struct LoadMeasures {
     double childPeakMiB = 0;
 };
 
-inline LoadMeasures MeasureLoadingProcess(benchmark::State& state, const char* kind,
-                                          bool hugePages, const std::filesystem::path& file) {
+inline LoadMeasures MeasureLoadingProcess(benchmark::State& state, const char* kind, bool hugePages,
+                                          const std::filesystem::path& file) {
     const auto figures = FiguresOfLoadingProcess<3>(
         state, {"--load-measure", kind, hugePages ? "1" : "0", file.c_str()});
     return {figures[0], figures[1], figures[2]};

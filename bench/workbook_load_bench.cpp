@@ -172,8 +172,8 @@ void MeasureLoadInProcess(benchmark::State& state, bool throughReader) {
     const bool hugePages = state.range(0) != 0;
     bench::LoadMeasures measures;
     for (auto _ : state) {
-        measures = bench::MeasureLoadingProcess(
-            state, throughReader ? "reader" : "orcus", hugePages, path);
+        measures = bench::MeasureLoadingProcess(state, throughReader ? "reader" : "orcus",
+                                                hugePages, path);
         state.SetIterationTime(measures.processorSeconds);
     }
     state.counters["program_peak_MiB"] = measures.ownPeakMiB;
