@@ -316,7 +316,8 @@ SheetMessageWriter::SheetMessageWriter(std::string_view sheetName)
     U16(kVersion);
     U8(static_cast<std::uint8_t>(Tag::Sheet));
     U8(0);
-    const std::string_view name = CutAtCharacter(ValidUtf8(sheetName), kMaxMessageNameBytes);
+    const std::string valid = ValidUtf8(sheetName);
+    const std::string_view name = CutAtCharacter(valid, kMaxMessageNameBytes);
     U32(static_cast<std::uint32_t>(name.size()));
     Append(name.data(), name.size());
 }
