@@ -1,9 +1,10 @@
 #include "platform/spreadsheet/formats/container/zip_archive.h"
 
 #include <fcntl.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +25,9 @@ constexpr std::uint32_t kZip64Locator = 0x07064b50;
 constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kMaxCommentSize = 0xFFFF;
 constexpr std::size_t kChunk = 64 * 1024;
+// The archive's compression methods.
+constexpr std::uint16_t kStored = 0;
+constexpr std::uint16_t kDeflated = 8;
 
 using little_endian::U16;
 using little_endian::U32;
@@ -48,26 +52,28 @@ class ZipEntryReader final : public ByteSource {
           next_(start),
           remaining_(entry.compressedSize),
           limit_(limit) {
-        if (entry.method == Z_DEFLATED) {
-            if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-            inflating_ = true;
+        if (entry.method == kDeflated) {
+            // ISA-L's inflate, several times faster than zlib's; it keeps the checksum of what
+            // it gives out as it goes.
+            stream_ = std::make_unique<inflate_state>();
+            isal_inflate_init(stream_.get());
+            stream_->crc_flag = ISAL_GZIP_NO_HDR;
         }
     }
-    ~ZipEntryReader() override {
-        if (inflating_) inflateEnd(&stream_);
-    }
+    ~ZipEntryReader() override = default;
     ZipEntryReader(const ZipEntryReader&) = delete;
     ZipEntryReader& operator=(const ZipEntryReader&) = delete;
 
     std::size_t Read(char* into, std::size_t capacity) override {
         if (finished_ || capacity == 0) return 0;
-        std::size_t got = inflating_ ? Inflate(into, capacity) : Copy(into, capacity);
+        std::size_t got = stream_ ? Inflate(into, capacity) : Copy(into, capacity);
         produced_ += got;
         if (produced_ > limit_) {
             throw WorkbookReadError("файл слишком велик для чтения: часть " + PartName(name_) +
                                     " больше допустимых " + std::to_string(limit_ >> 20) + " МиБ");
         }
-        crc_ = crc32_z(crc_, reinterpret_cast<const Bytef*>(into), got);
+        crc_ = stream_ ? stream_->crc
+                       : crc32_gzip_refl(crc_, reinterpret_cast<const unsigned char*>(into), got);
         if (got == 0) Finish();
         return got;
     }
@@ -82,30 +88,35 @@ class ZipEntryReader final : public ByteSource {
     }
 
     std::size_t Inflate(char* into, std::size_t capacity) {
-        stream_.next_out = reinterpret_cast<Bytef*>(into);
-        stream_.avail_out = static_cast<uInt>(std::min<std::size_t>(capacity, 1u << 30));
-        const uInt room = stream_.avail_out;
-        while (stream_.avail_out == room && !ended_) {
-            if (stream_.avail_in == 0) {
-                if (remaining_ == 0) Damaged("часть " + PartName(name_) + " обрывается");
+        inflate_state& stream = *stream_;
+        stream.next_out = reinterpret_cast<unsigned char*>(into);
+        stream.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(capacity, 1u << 30));
+        const std::uint32_t room = stream.avail_out;
+        while (stream.avail_out == room && !ended_) {
+            if (stream.avail_in == 0 && remaining_ > 0) {
                 const auto take =
                     static_cast<std::size_t>(std::min<std::uint64_t>(input_.size(), remaining_));
                 archive_.ReadAt(next_, input_.data(), take);
                 next_ += take;
                 remaining_ -= take;
-                stream_.next_in = input_.data();
-                stream_.avail_in = static_cast<uInt>(take);
+                stream.next_in = input_.data();
+                stream.avail_in = static_cast<std::uint32_t>(take);
             }
-            const int status = inflate(&stream_, Z_NO_FLUSH);
-            if (status == Z_STREAM_END) {
-                ended_ = true;
-            } else if (status == Z_MEM_ERROR) {
-                throw std::bad_alloc();
-            } else if (status != Z_OK && status != Z_BUF_ERROR) {
+            const std::uint32_t roomBefore = stream.avail_out;
+            const int status = isal_inflate(&stream);
+            if (status != ISAL_DECOMP_OK && status != ISAL_END_INPUT &&
+                status != ISAL_OUT_OVERFLOW) {
                 Damaged("часть " + PartName(name_) + " не распаковывается");
             }
+            ended_ = stream.block_state == ISAL_BLOCK_FINISH;
+            // The inflater keeps some bytes it has decoded until there is room for them: only a
+            // call that has all the input, gives nothing and does not end shows the part cut.
+            if (!ended_ && stream.avail_in == 0 && remaining_ == 0 &&
+                stream.avail_out == roomBefore) {
+                Damaged("часть " + PartName(name_) + " обрывается");
+            }
         }
-        return room - stream_.avail_out;
+        return room - stream.avail_out;
     }
 
     void Finish() {
@@ -122,10 +133,9 @@ class ZipEntryReader final : public ByteSource {
     std::uint64_t remaining_;
     std::uint64_t limit_;
     std::uint64_t produced_ = 0;
-    uLong crc_ = crc32_z(0, nullptr, 0);
-    z_stream stream_{};
-    std::array<Bytef, kChunk> input_{};
-    bool inflating_ = false;
+    std::uint32_t crc_ = 0;
+    std::unique_ptr<inflate_state> stream_;  // only for a deflated part
+    std::array<unsigned char, kChunk> input_{};
     bool ended_ = false;
     bool finished_ = false;
 };
@@ -266,7 +276,7 @@ std::unique_ptr<ByteSource> ZipArchive::Open(std::string_view name, std::uint64_
     const Entry* entry = Find(name);
     if (entry == nullptr) return nullptr;
     if ((entry->flags & 1) != 0) throw WorkbookReadError("книга защищена паролем");
-    if (entry->method != 0 && entry->method != Z_DEFLATED) {
+    if (entry->method != kStored && entry->method != kDeflated) {
         throw WorkbookReadError("часть " + PartName(name) + " сжата неизвестным способом");
     }
     if (entry->method == 0 && entry->compressedSize != entry->size) {
@@ -299,19 +309,19 @@ std::optional<std::string> ZipArchive::ReadAll(std::string_view name, std::uint6
 }
 
 void PrepareInflating() {
-    // An empty last block with the fixed codes, and its checksum.
-    std::array<Bytef, 2> empty{0x03, 0x00};
-    std::array<Bytef, 1> out{};
-    z_stream stream{};
-    if (inflateInit2(&stream, -MAX_WBITS) == Z_OK) {
-        stream.next_in = empty.data();
-        stream.avail_in = static_cast<uInt>(empty.size());
-        stream.next_out = out.data();
-        stream.avail_out = static_cast<uInt>(out.size());
-        inflate(&stream, Z_FINISH);
-        inflateEnd(&stream);
-    }
-    (void)crc32_z(0, empty.data(), empty.size());
+    // An empty last block with the fixed codes, and its checksum: the libraries pick the code for
+    // this processor on their first call.
+    std::array<unsigned char, 2> empty{0x03, 0x00};
+    std::array<unsigned char, 1> out{};
+    auto stream = std::make_unique<inflate_state>();
+    isal_inflate_init(stream.get());
+    stream->crc_flag = ISAL_GZIP_NO_HDR;
+    stream->next_in = empty.data();
+    stream->avail_in = static_cast<std::uint32_t>(empty.size());
+    stream->next_out = out.data();
+    stream->avail_out = static_cast<std::uint32_t>(out.size());
+    (void)isal_inflate(stream.get());
+    (void)crc32_gzip_refl(0, empty.data(), empty.size());
 }
 
 }  // namespace spreadsheet

@@ -1,7 +1,7 @@
 #include "platform/spreadsheet/formats/container/zip_writer.h"
 
-#include <libdeflate.h>
-#include <zlib.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 
 #include <cerrno>
 #include <cstring>
@@ -97,18 +97,25 @@ void FileOutput::WriteAt(std::uint64_t offset, const void* data, std::size_t siz
     WriteOut(data, size, offset);
 }
 
+// ISA-L's deflate: several times faster than zlib's at its fastest level, and smaller.
 struct ZipWriter::Deflater {
-    z_stream stream{};
+    isal_zstream stream{};
+    std::unique_ptr<unsigned char[]> levelBuffer{new unsigned char[ISAL_DEF_LVL3_DEFAULT]};
     std::unique_ptr<unsigned char[]> out{new unsigned char[kBufferSize]};
 };
 
 ZipWriter::ZipWriter(FileOutput& out, int level)
     : out_(out), deflater_(std::make_unique<Deflater>()) {
-    // Raw deflate, as the archive wants it; the checksum is the archive's own.
-    if (deflateInit2(&deflater_->stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK) {
-        throw std::bad_alloc();
+    if (level < ISAL_DEF_MIN_LEVEL || level > ISAL_DEF_MAX_LEVEL) {
+        throw std::invalid_argument("deflate level out of range");
     }
+    // Raw deflate, as the archive wants it; the checksum is the archive's own.
+    isal_zstream& stream = deflater_->stream;
+    isal_deflate_init(&stream);
+    stream.level = static_cast<std::uint32_t>(level);
+    stream.level_buf = deflater_->levelBuffer.get();
+    stream.level_buf_size = ISAL_DEF_LVL3_DEFAULT;
+    stream.gzip_flag = IGZIP_DEFLATE;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (localtime_r(&now, &local) != nullptr && local.tm_year >= 80) {
@@ -121,7 +128,7 @@ ZipWriter::ZipWriter(FileOutput& out, int level)
     }
 }
 
-ZipWriter::~ZipWriter() { deflateEnd(&deflater_->stream); }
+ZipWriter::~ZipWriter() = default;
 
 void ZipWriter::BeginEntry(std::string_view name) {
     if (inEntry_) EndEntry();
@@ -146,41 +153,44 @@ void ZipWriter::BeginEntry(std::string_view name) {
     header.Text(name);
     out_.Write(header.Data(), header.Size());
     entries_.push_back(std::move(entry));
-    deflateReset(&deflater_->stream);
+    isal_deflate_reset(&deflater_->stream);
+    deflater_->stream.end_of_stream = 0;
     inEntry_ = true;
 }
 
-void ZipWriter::Deflate(int flush) {
-    z_stream& stream = deflater_->stream;
-    int result = Z_OK;
+void ZipWriter::Deflate(bool last) {
+    isal_zstream& stream = deflater_->stream;
+    stream.end_of_stream = last ? 1 : 0;
     do {
         stream.next_out = deflater_->out.get();
-        stream.avail_out = static_cast<uInt>(kBufferSize);
-        result = deflate(&stream, flush);
-        if (result == Z_STREAM_ERROR) throw std::runtime_error("deflate failed");
+        stream.avail_out = static_cast<std::uint32_t>(kBufferSize);
+        if (isal_deflate(&stream) != COMP_OK) throw std::runtime_error("deflate failed");
         const std::size_t produced = kBufferSize - stream.avail_out;
         out_.Write(deflater_->out.get(), produced);
         entries_.back().compressed += produced;
-    } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+    } while (stream.avail_out == 0 || (last && stream.internal_state.state != ZSTATE_END));
 }
 
 void ZipWriter::Write(std::string_view bytes) {
     Entry& entry = entries_.back();
-    entry.crc = libdeflate_crc32(entry.crc, bytes.data(), bytes.size());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    entry.crc = crc32_gzip_refl(entry.crc, data, bytes.size());
     entry.size += bytes.size();
-    z_stream& stream = deflater_->stream;
+    isal_zstream& stream = deflater_->stream;
     while (!bytes.empty()) {
-        // zlib counts in 32 bits.
+        // The stream counts in 32 bits.
         const std::size_t part = std::min<std::size_t>(bytes.size(), 1U << 30);
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-        stream.avail_in = static_cast<uInt>(part);
-        Deflate(Z_NO_FLUSH);
+        stream.next_in = const_cast<unsigned char*>(data);
+        stream.avail_in = static_cast<std::uint32_t>(part);
+        Deflate(false);
+        data += part;
         bytes.remove_prefix(part);
     }
 }
 
 void ZipWriter::EndEntry() {
-    Deflate(Z_FINISH);
+    deflater_->stream.avail_in = 0;
+    Deflate(true);
     inEntry_ = false;
     const Entry& entry = entries_.back();
     CheckField(entry.size);

@@ -41,7 +41,7 @@ class FileOutput {
 
 class ZipWriter {
   public:
-    // level: the deflate level, 1 (fastest) to 9 (smallest).
+    // level: the deflate level, 0 (fastest) to 3 (smallest).
     ZipWriter(FileOutput& out, int level);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
@@ -71,7 +71,8 @@ class ZipWriter {
     };
     struct Deflater;
 
-    void Deflate(int flush);
+    // Deflates what the stream holds; `last` ends the entry's stream.
+    void Deflate(bool last);
 
     FileOutput& out_;
     std::unique_ptr<Deflater> deflater_;

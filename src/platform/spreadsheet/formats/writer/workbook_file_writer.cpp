@@ -13,9 +13,9 @@
 namespace spreadsheet {
 namespace {
 
-// zlib's fastest level: deflating is the larger part of a save's time, and the full 2001 x 2001
-// table still comes out less than a tenth larger than at libxlsxwriter's default level.
-constexpr int kDeflateLevel = 1;
+// ISA-L's level 2: on the full 2001 x 2001 table as fast as its level 1 and a little smaller,
+// the same size as zlib at its default level in a twelfth of its time (bench/deflate_bench).
+constexpr int kDeflateLevel = 2;
 
 std::string ReasonOf(int error) {
     switch (error) {

@@ -70,6 +70,29 @@ std::string CorruptDeflate() {
     return bytes;
 }
 
+// The part's stream with its last bytes left out, local header and directory agreeing.
+std::string StreamCutShort() {
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "<c r=\"A" + std::to_string(i) + "\"/>";
+    std::string bytes = BuildZip({{"part.xml", text}});
+    const auto u32 = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i]))
+                     << (8 * i);
+        return value;
+    };
+    const auto put32 = [&](std::size_t at, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const std::size_t directory = u32(bytes.size() - 22 + 16);
+    const std::uint32_t cut = u32(18) / 2;
+    put32(18, cut);
+    put32(directory + 20, cut);
+    return bytes;
+}
+
 std::vector<HostileZip> HostileZips() {
     return {
         {"SizeClaimedFar", BuildZip({{"part.xml", "<a/>", true, 0xFFFFFFF0u}}),
@@ -86,6 +109,7 @@ std::vector<HostileZip> HostileZips() {
         {"DirectoryBeyondTheFile", WithDirectoryClaim(BuildZip({{"part.xml", "<a/>"}}), 100000),
          "за концом файла"},
         {"DamagedStream", CorruptDeflate(), "часть «part.xml»"},
+        {"StreamCutShort", StreamCutShort(), "часть «part.xml» обрывается"},
         {"NotAZip", "just some text, long enough to hold an end record", "не найден каталог"},
     };
 }
