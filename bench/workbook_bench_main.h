@@ -45,7 +45,7 @@ using LoadAndReportPeak = int (*)(const char* file);
 
 // A load measured in this program started again as `--load-measure KIND HUGE_PAGES FILE`: it
 // prints the processor seconds of the load (its own and its reader's), its own peak resident
-// MiB and the reader's.
+// MiB, the reader's, and the reader's processor seconds.
 using LoadAndReportMeasures = int (*)(std::string_view kind, bool hugePages, const char* file);
 
 // The figures this program, started again with `arguments`, printed; the benchmark is marked
@@ -98,13 +98,14 @@ struct LoadMeasures {
     double processorSeconds = 0;
     double ownPeakMiB = 0;
     double childPeakMiB = 0;
+    double childSeconds = 0;
 };
 
 inline LoadMeasures MeasureLoadingProcess(benchmark::State& state, const char* kind, bool hugePages,
                                           const std::filesystem::path& file) {
-    const auto figures = FiguresOfLoadingProcess<3>(
+    const auto figures = FiguresOfLoadingProcess<4>(
         state, {"--load-measure", kind, hugePages ? "1" : "0", file.c_str()});
-    return {figures[0], figures[1], figures[2]};
+    return {figures[0], figures[1], figures[2], figures[3]};
 }
 
 inline int LoadBenchmarkMain(int argc, char** argv, LoadAndReportPeak loadAndReportPeak,

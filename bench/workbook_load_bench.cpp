@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
@@ -152,10 +153,11 @@ void BM_LoadLibraryAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadLibraryAlone)->Apply(Sizes);
 
-// Processor time of this process and of the children it waited for, in seconds.
-double ProcessorSeconds() {
+// Processor time of this process and of the children it waited for, in seconds; of the children
+// alone with RUSAGE_CHILDREN only.
+double ProcessorSeconds(std::initializer_list<int> whose = {RUSAGE_SELF, RUSAGE_CHILDREN}) {
     double total = 0;
-    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    for (const int who : whose) {
         rusage usage{};
         getrusage(who, &usage);
         total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -171,10 +173,16 @@ void MeasureLoadInProcess(benchmark::State& state, bool throughReader) {
     const std::string& path = SavedTable(bench::kSize);
     const bool hugePages = state.range(0) != 0;
     bench::LoadMeasures measures;
+    double readerSeconds = 0;
     for (auto _ : state) {
         measures = bench::MeasureLoadingProcess(state, throughReader ? "reader" : "orcus",
                                                 hugePages, path);
         state.SetIterationTime(measures.processorSeconds);
+        readerSeconds += measures.childSeconds;
+    }
+    if (throughReader) {
+        state.counters["reader_cpu_ms"] =
+            1000 * readerSeconds / static_cast<double>(state.iterations());
     }
     state.counters["program_peak_MiB"] = measures.ownPeakMiB;
     state.counters["reader_peak_MiB"] = measures.childPeakMiB;
@@ -227,6 +235,7 @@ int LoadAndReportMeasures(std::string_view kind, bool hugePages, const char* pat
             std::make_shared<spreadsheet::IsolatedWorkbookSource>(ROUTEFINDER_READER, limits));
     }
     const double before = ProcessorSeconds();
+    const double readerBefore = ProcessorSeconds({RUSAGE_CHILDREN});
     if (throughReader) {
         vcl::StringGridStore grid;
         if (!LoadGridFromWorkbook(grid, path)) return 1;
@@ -235,10 +244,11 @@ int LoadAndReportMeasures(std::string_view kind, bool hugePages, const char* pat
         LoadWithLibraryAlone(bench::kSize, path);
     }
     const double seconds = ProcessorSeconds() - before;
+    const double readerSeconds = ProcessorSeconds({RUSAGE_CHILDREN}) - readerBefore;
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
-    std::printf("%.6f %.1f %.1f\n", seconds, bench::PeakResidentMiB(),
-                static_cast<double>(children.ru_maxrss) / 1024.0);
+    std::printf("%.6f %.1f %.1f %.6f\n", seconds, bench::PeakResidentMiB(),
+                static_cast<double>(children.ru_maxrss) / 1024.0, readerSeconds);
     return 0;
 }
 

@@ -117,6 +117,11 @@ class Reader {
         at_ += count;
         return taken;
     }
+    // Up to count bytes from the current one, not taken.
+    [[nodiscard]] std::span<const std::byte> Peek(std::size_t count) const {
+        return bytes_.subspan(at_, std::min(count, Left()));
+    }
+    void Skip(std::size_t count) { at_ += count; }
     std::uint8_t U8() { return std::to_integer<std::uint8_t>(Take(1)[0]); }
     std::uint16_t U16() { return little_endian::U16(Take(2).data()); }
     std::uint32_t U32() { return little_endian::U32(Take(4).data()); }
@@ -244,9 +249,23 @@ SheetMessage DecodeSheet(Reader& in, const Trailer& trailer) {
                 break;
             }
             case Record::Small: {
+                // Whole numbers of a table come in runs along a row: the run is read at once.
                 const std::uint16_t value = in.U16();
                 const auto [r, c] = place();
                 sheet.SetNumber(r, c, value);
+                for (std::span<const std::byte> next = in.Peek(3);
+                     next.size() == 3 &&
+                     std::to_integer<std::uint8_t>(next[0]) ==
+                         static_cast<std::uint8_t>(Record::Small) &&
+                     column <= trailer.columns && cells < trailer.cells;
+                     next = in.Peek(3)) {
+                    in.Skip(3);
+                    ++cells;
+                    if (cells % 4096 == 0) in.Decoded();
+                    sheet.SetNumber(static_cast<int>(row), static_cast<int>(column++),
+                                    little_endian::U16(next.data() + 1));
+                }
+                lastColumn = std::max(lastColumn, column - 1);
                 break;
             }
             case Record::Integer: {
@@ -345,6 +364,16 @@ void SheetMessageWriter::U32(std::uint32_t value) {
     Append(le.data(), le.size());
 }
 
+std::byte* SheetMessageWriter::Grow(std::size_t count) {
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + count);
+    return bytes_.data() + at;
+}
+
+void SheetMessageWriter::PutU32(std::byte* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = std::byte((value >> (8 * i)) & 0xFF);
+}
+
 // Copied by hand: GCC's overflow check misreads a vector's range insert at -O3.
 void SheetMessageWriter::Append(const void* data, std::size_t size) {
     if (size == 0) return;
@@ -363,9 +392,10 @@ void SheetMessageWriter::Place(int row, int column, std::uint8_t tag) {
     }
     ++cellRecords_;
     if (row != nextRow_ || column != nextColumn_) {
-        U8(static_cast<std::uint8_t>(Record::At));
-        U32(static_cast<std::uint32_t>(row));
-        U32(static_cast<std::uint32_t>(column));
+        std::byte* at = Grow(9);
+        at[0] = std::byte{static_cast<std::uint8_t>(Record::At)};
+        PutU32(at + 1, static_cast<std::uint32_t>(row));
+        PutU32(at + 5, static_cast<std::uint32_t>(column));
     }
     nextRow_ = row;
     nextColumn_ = column + 1;
@@ -378,9 +408,13 @@ void SheetMessageWriter::SetNumber(int row, int column, double value) {
     const std::uint8_t tag = NumberRecord(value);
     Place(row, column, tag);
     switch (static_cast<Record>(tag)) {
-        case Record::Small:
-            U16(static_cast<std::uint16_t>(value));
+        case Record::Small: {
+            const auto small = static_cast<std::uint16_t>(value);
+            std::byte* at = Grow(2);
+            at[0] = std::byte(small & 0xFF);
+            at[1] = std::byte(small >> 8);
             break;
+        }
         case Record::Integer:
             U32(static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
             break;

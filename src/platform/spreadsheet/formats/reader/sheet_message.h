@@ -108,6 +108,8 @@ class SheetMessageWriter {
     void U16(std::uint16_t value);
     void U32(std::uint32_t value);
     void Append(const void* data, std::size_t size);
+    std::byte* Grow(std::size_t count);  // room for count more bytes at the end
+    static void PutU32(std::byte* at, std::uint32_t value);
 
     std::vector<std::byte> bytes_;
     std::unordered_set<TextAt, TextHash, TextEqual> texts_;

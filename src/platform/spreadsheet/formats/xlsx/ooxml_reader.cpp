@@ -463,11 +463,15 @@ class WorksheetReader {
             ++p;
             skipSpace();
             if (p == n || (ahead[p] != '"' && ahead[p] != '\'')) return false;
-            const std::size_t close = ahead.find(ahead[p], p + 1);
-            if (close == std::string_view::npos) return false;
+            const char quote = ahead[p];
+            std::size_t close = p + 1;
+            for (; close < n && ahead[close] != quote; ++close) {
+                const char c = ahead[close];
+                if (c == '&' || c == '\t' || c == '\n' || c == '\r') return false;
+            }
+            if (close == n) return false;
             const std::string_view value = ahead.substr(p + 1, close - p - 1);
             p = close + 1;
-            if (value.find_first_of("&\t\n\r") != std::string_view::npos) return false;
             if (name.substr(0, 5) == "xmlns" || count == kMaxPlainAttributes) return false;
             for (std::size_t i = 0; i < count; ++i) {
                 if (attributes[i].first == name) return false;
@@ -480,10 +484,12 @@ class WorksheetReader {
             skipSpace();
             if (p + 3 <= n && ahead.substr(p, 3) == "<v>") {
                 p += 3;
-                const std::size_t lt = ahead.find('<', p);
-                if (lt == std::string_view::npos) return false;
+                std::size_t lt = p;
+                for (; lt < n && ahead[lt] != '<'; ++lt) {
+                    if (ahead[lt] == '&' || ahead[lt] == '\r') return false;
+                }
+                if (lt == n) return false;
                 value = ahead.substr(p, lt - p);
-                if (value.find_first_of("&\r") != std::string_view::npos) return false;
                 p = lt;
                 if (!endTag('v')) return false;
                 hasValue = true;
