@@ -283,6 +283,22 @@ bool ParseCellReference(std::string_view reference, int& row, int& column) {
     return true;
 }
 
+// Up to 15 digits and nothing else, the usual content of a table's cell: its value is read here,
+// as the general parse would read it.
+bool PlainDigits(std::string_view text) {
+    if (text.empty() || text.size() > 15) return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+std::optional<double> PlainDigitsValue(std::string_view digits) {
+    std::int64_t value = 0;
+    for (const char c : digits) value = value * 10 + (c - '0');
+    return static_cast<double>(value);
+}
+
 enum class CellType : std::uint8_t { Number, SharedText, InlineText, Boolean, Date, Text };
 
 CellType TypeOf(std::string_view type) {
@@ -633,7 +649,8 @@ class WorksheetReader {
                 cells_.SetText(row_, column_, value_);
                 break;
             case CellType::Number: {
-                const std::optional<double> number = ParseXsdDouble(value_);
+                const std::optional<double> number =
+                    PlainDigits(value_) ? PlainDigitsValue(value_) : ParseXsdDouble(value_);
                 if (!number) {
                     throw WorkbookReadError("в ячейке " + CellName(row_, column_) + " не число: «" +
                                             QuoteFileText(value_) + "»");
