@@ -239,6 +239,11 @@ class SharedTexts {
         return std::string_view(pool_).substr(from, ends_[index] - from);
     }
 
+    // Where a reader of the sheet keeps what it made of the file's text number `index`, which
+    // must be below Count(): kNotYet until it keeps something.
+    std::uint32_t& KeptFor(std::uint32_t index) { return inTable_[index]; }
+    static constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
+
     // The index in the workbook's table of the file's text number `index`.
     std::uint32_t IndexIn(StringTable& table, std::uint32_t index) {
         if (index >= ends_.size()) {
@@ -253,7 +258,6 @@ class SharedTexts {
     }
 
   private:
-    static constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
     std::string pool_;
     std::vector<std::uint32_t> ends_;
     std::vector<std::uint32_t> inTable_;
@@ -331,24 +335,21 @@ class SheetCells {
 // ... or straight into the reader's reply, each cell as it is met.
 class MessageCells {
   public:
-    MessageCells(SheetMessageWriter& out, const SharedTexts& texts)
-        : out_(out), texts_(texts), sent_(texts.Count(), kNotYet) {}
+    MessageCells(SheetMessageWriter& out, SharedTexts& texts) : out_(out), texts_(texts) {}
     void SetNumber(int row, int column, double value) { out_.SetNumber(row, column, value); }
     void SetText(int row, int column, std::string_view text) { out_.SetText(row, column, text); }
     // A text that many cells show is sent, hashed and compared once.
     void SetSharedText(int row, int column, std::uint32_t index) {
-        std::uint32_t& sent = sent_[index];
-        if (sent == kNotYet) sent = out_.AddText(texts_.TextAt(index));
+        std::uint32_t& sent = texts_.KeptFor(index);
+        if (sent == SharedTexts::kNotYet) sent = out_.AddText(texts_.TextAt(index));
         out_.SetTextIndex(row, column, sent);
     }
     void SetBoolean(int row, int column, bool value) { out_.SetBoolean(row, column, value); }
     void Reserve(int, int) {}
 
   private:
-    static constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
     SheetMessageWriter& out_;
-    const SharedTexts& texts_;
-    std::vector<std::uint32_t> sent_;
+    SharedTexts& texts_;
 };
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
@@ -724,7 +725,7 @@ class Package {
 
     // The first sheet straight into a message.
     [[nodiscard]] std::vector<std::byte> FirstSheetMessage() const {
-        const SharedTexts texts = ReadSharedTexts();
+        SharedTexts texts = ReadSharedTexts();
         SheetMessageWriter out(book_.sheets.at(0).name);
         MessageCells cells(out, texts);
         ReadSheetCells(0, cells, texts);
