@@ -433,7 +433,8 @@ class WorksheetReader {
     // Anything else is left untouched to the general path, false.
     bool ReadPlainCell(XmlScanner& scanner) {
         if (scanner.Depth() + 2 > XmlScanner::kMaxDepth) return false;
-        const std::string_view ahead = scanner.Ahead(kPlainCellBytes);
+        // Looked at no further than a plain cell may reach: a failed look costs little.
+        const std::string_view ahead = scanner.Ahead(kPlainCellBytes).substr(0, kPlainCellBytes);
         const std::size_t n = ahead.size();
         std::size_t p = 0;
         const auto skipSpace = [&] {

@@ -230,6 +230,12 @@ INSTANTIATE_TEST_SUITE_P(
              {1, 1},
              {1, 1},
              "a\nb"},
+        Case{"CellLongerThanAPlainOne",
+             "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>" + std::string(3000, 'x') +
+                 "</v></c><c><v>2</v></c></row>",
+             {1, 2},
+             {1, 1},
+             std::string(3000, 'x')},
         Case{"OtherAttributes",
              R"(<row r="1" spans="1:2" ht="15"><c r="A1" cm="1" vm="2" ph="1"><v>4</v></c></row>)",
              {1, 1},
