@@ -45,9 +45,11 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent) {
     Edit1->SetText("2");
     Edit1->setAccessibleName(QStringLiteral("Количество баз"));
 
+    // Each label gets its font before its caption, so that its text is laid out once, in its
+    // own font.
     Label1 = MakeControl<vcl::TLabel>(this, "Label1", 256, 16, 120, 16);
-    Label1->SetCaption("Количество баз");
     Label1->setFont(vcl::BoldFont());
+    Label1->SetCaption("Количество баз");
     Label1->setBuddy(Edit1);
 
     Button1 = MakeControl<vcl::TButton>(this, "Button1", 496, 16, 33, 25);
@@ -67,8 +69,8 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent) {
     Edit2->setAccessibleName(QStringLiteral("Наименьший маршрут"));
 
     Label2 = MakeControl<vcl::TLabel>(this, "Label2", 280, 368, 166, 16);
-    Label2->SetCaption("Наименьший маршрут ");
     Label2->setFont(vcl::BoldFont());
+    Label2->SetCaption("Наименьший маршрут ");
     Label2->setBuddy(Edit2);
 
     Button4 = MakeControl<vcl::TButton>(this, "Button4", 520, 384, 153, 33);

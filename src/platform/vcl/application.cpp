@@ -4,15 +4,37 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
+#include <QImageReader>
 #include <QLibraryInfo>
+#include <QPixmap>
+#include <QResource>
 #include <QTranslator>
 #include <stdexcept>
 
 #include "platform/vcl/error_text.h"
 #include "platform/vcl/events.h"
+#include "platform/vcl/icon_pixels.h"
 #include "platform/vcl/message_boxes.h"
 
 namespace vcl {
+namespace {
+
+// An icon resource, from the raw pixels the build stores beside it where it did; otherwise
+// decoded as the PNG it is (a name without a suffix would first be looked up in the MIME
+// database).
+QImage ResourceIcon(const QString& name) {
+    if (const QResource pixels(name + QStringLiteral(".pixels")); pixels.isValid()) {
+        if (QImage icon = ImageFromIconPixels(pixels.uncompressedData()); !icon.isNull()) {
+            return icon;
+        }
+    }
+    QImageReader reader(name, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+}  // namespace
 
 TApplication* Application = nullptr;
 
@@ -40,8 +62,9 @@ void TApplication::Initialize() {
     title_ = TitleFromPath(QCoreApplication::applicationFilePath());
     // Window captions stand as the program sets them, with no program name appended.
     QApplication::setApplicationDisplayName(QString());
-    const QIcon icon(QStringLiteral(":/MAINICON"));
-    if (!icon.isNull()) QApplication::setWindowIcon(icon);
+    if (const QImage icon = ResourceIcon(QStringLiteral(":/MAINICON")); !icon.isNull()) {
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    }
     SetExceptionHandler([this](const std::exception& error) { ShowException(error); });
     // Qt's own Russian translation; without it (not installed) the platform's texts stay English.
     platformTexts_ = std::make_unique<QTranslator>();

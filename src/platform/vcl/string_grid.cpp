@@ -90,13 +90,15 @@ void TStringGrid::Repaint() {
 void TStringGrid::StoreChanged(StringGridStore::Change change) {
     switch (change) {
         case StringGridStore::Change::Cells:
-            editor_->StoreChanged(change);
-            // Filling a large table writes millions of cells; one repaint request is enough.
+            // Filling a large table writes millions of cells, each of which lands here: an
+            // open editor shows its cell again, one repaint request is enough, and assistive
+            // tools read texts when they ask, so they hear nothing.
+            if (editor_->IsOpen()) editor_->StoreChanged(change);
             if (!updatePending_) {
                 updatePending_ = true;
                 viewport()->update();
             }
-            break;
+            return;
         case StringGridStore::Change::Size:
             SyncGeometry();
             editor_->StoreChanged(change);

@@ -14,6 +14,7 @@
 #include "platform/vcl/button.h"
 #include "platform/vcl/edit.h"
 #include "platform/vcl/form.h"
+#include "platform/vcl/icon_pixels.h"
 #include "platform/vcl/message_boxes.h"
 #include "platform/vcl/text_contrast.h"
 #include "support/modal_box.h"
@@ -539,6 +540,42 @@ class WindowingLayerTest : public QObject {
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         form.resize(500, 400);
         QCOMPARE(form.size(), QSize(300, 120));
+    }
+    // An icon's raw pixels come back as the image they were made from, transparency included.
+    void iconPixelsRoundTrip() {
+        QImage icon(5, 3, QImage::Format_ARGB32);
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x)
+                icon.setPixel(x, y, qRgba(x * 50, y * 90, 7, x * 60));
+        }
+        const QByteArray bytes = vcl::IconPixels(icon);
+        QCOMPARE(bytes.size(), 8 + 5 * 3 * 4);
+        QCOMPARE(vcl::ImageFromIconPixels(bytes), icon);
+        QVERIFY(vcl::IconPixels(QImage()).isEmpty());
+        QVERIFY(vcl::IconPixels(QImage(vcl::kMaxIconSide + 1, 1, QImage::Format_ARGB32)).isEmpty());
+    }
+
+    // Bytes that are not such pixels give no image, whatever sizes they declare.
+    void iconPixelsRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const auto header = [](std::uint32_t width, std::uint32_t height) {
+            const std::uint32_t size[2] = {width, height};
+            return QByteArray(reinterpret_cast<const char*>(size), sizeof size);
+        };
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("header cut short") << header(1, 1).left(7);
+        QTest::newRow("no width") << header(0, 1) + QByteArray(4, 'x');
+        QTest::newRow("no height") << header(1, 0) + QByteArray(4, 'x');
+        QTest::newRow("pixels missing") << header(2, 2) + QByteArray(15, 'x');
+        QTest::newRow("pixels to spare") << header(2, 2) + QByteArray(17, 'x');
+        QTest::newRow("too wide") << header(vcl::kMaxIconSide + 1, 1) +
+                                         QByteArray((vcl::kMaxIconSide + 1) * 4, 'x');
+        QTest::newRow("sizes whose product wraps") << header(0x40000000U, 4) + QByteArray(16, 'x');
+    }
+
+    void iconPixelsRefused() {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(vcl::ImageFromIconPixels(bytes).isNull());
     }
 };
 
