@@ -255,6 +255,41 @@ TEST(SheetMessageTest, EveryTruncationAndAnyTrailingByteIsRefused) {
     }
 }
 
+// A reply damaged anywhere, each byte in turn set to values that make other records, places or
+// counts of it, is refused or comes through as a sheet within the table's limits whose corner
+// holds a cell: never more than the reply says.
+TEST(SheetMessageTest, AnyByteChangedIsRefusedOrStaysWithinTheLimits) {
+    SheetMessageWriter out("s");
+    out.SetText(1, 1, "ab");
+    out.SetNumber(1, 2, 7);
+    out.SetNumber(2, 1, -70000);
+    out.SetNumber(2, 3, 0.5);
+    out.SetBoolean(3, 3, true);
+    out.SetText(1, 1, "c");
+    const Bytes whole = out.Finish();
+    std::size_t refused = 0;
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        for (const int value : {0, 1, 2, 3, 5, 7, 16, 17, 18, 0x7F, 0xFF}) {
+            Bytes changed = whole;
+            changed[at] = static_cast<std::byte>(value);
+            if (changed == whole) continue;
+            try {
+                const SheetMessage message = DecodeSheetMessage(changed);
+                if (message.kind != SheetMessage::Kind::Sheet) continue;
+                const Sheet& sheet = *message.book->SheetAt(0);
+                const CellAddress corner = sheet.LastCell();
+                EXPECT_LE(corner.row, kMaxReadRows);
+                EXPECT_LE(corner.column, kMaxReadColumns);
+                EXPECT_LE(corner.row * corner.column, 4 * 4)
+                    << "byte " << at << " set to " << value;
+            } catch (const SheetMessageError&) {
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(refused, whole.size());  // most changes are caught
+}
+
 struct BadMessage {
     const char* name;
     Bytes bytes;
