@@ -3,11 +3,20 @@
 // interfaces into a plain array), and the peak memory of a process that loads the full table.
 // Compare CPU times in one run, alternated:
 //   workbook_load_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// The full table also loads as the program loads it, through the reader process, each load in a
+// fresh process of its own with transparent huge pages allowed (thp:1) or switched off (thp:0),
+// beside liborcus alone in the same kind of process; the time is the processor time of the
+// loading process and the reader together, and the counters the peaks of both:
+//   workbook_load_bench --benchmark_filter='Process' --benchmark_repetitions=5
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
@@ -16,6 +25,7 @@
 
 #include "full_table.h"
 #include "peak_memory.h"
+#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
 #include "workbook/load_grid_from_workbook.h"
 #include "workbook/save_grid_to_workbook.h"
 #include "workbook_bench_main.h"
@@ -129,17 +139,71 @@ class ValuesFactory final : public iface::import_factory {
     void finalize() override {}
 };
 
+void LoadWithLibraryAlone(int size, const std::string& path) {
+    ValuesFactory factory(size);
+    orcus::orcus_xlsx reader(&factory);
+    reader.read_file(path);
+    benchmark::DoNotOptimize(factory.sheet.values.back());
+}
+
 void BM_LoadLibraryAlone(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     const std::string& path = SavedTable(size);
-    for (auto _ : state) {
-        ValuesFactory factory(size);
-        orcus::orcus_xlsx reader(&factory);
-        reader.read_file(path);
-        benchmark::DoNotOptimize(factory.sheet.values.back());
-    }
+    for (auto _ : state) LoadWithLibraryAlone(size, path);
 }
 BENCHMARK(BM_LoadLibraryAlone)->Apply(Sizes);
+
+// Processor time of this process and of the children it waited for, in seconds; of the children
+// alone with RUSAGE_CHILDREN only.
+double ProcessorSeconds(std::initializer_list<int> whose = {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    double total = 0;
+    for (const int who : whose) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+// One load of the full table in a fresh process: the program's load through the reader process
+// (as the program starts it, with the program's limits but a longer wall time for a busy
+// machine), or liborcus alone.
+void MeasureLoadInProcess(benchmark::State& state, bool throughReader) {
+    const std::string& path = SavedTable(bench::kSize);
+    const bool hugePages = state.range(0) != 0;
+    bench::LoadMeasures measures;
+    double readerSeconds = 0;
+    for (auto _ : state) {
+        measures = bench::MeasureLoadingProcess(state, throughReader ? "reader" : "orcus",
+                                                hugePages, path);
+        state.SetIterationTime(measures.processorSeconds);
+        readerSeconds += measures.childSeconds;
+    }
+    if (throughReader) {
+        state.counters["reader_cpu_ms"] =
+            1000 * readerSeconds / static_cast<double>(state.iterations());
+    }
+    state.counters["program_peak_MiB"] = measures.ownPeakMiB;
+    state.counters["reader_peak_MiB"] = measures.childPeakMiB;
+    state.counters["peak_MiB"] = measures.ownPeakMiB + measures.childPeakMiB;
+}
+
+void BM_LoadProgramProcess(benchmark::State& state) { MeasureLoadInProcess(state, true); }
+BENCHMARK(BM_LoadProgramProcess)
+    ->ArgName("thp")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+void BM_LoadLibraryAloneProcess(benchmark::State& state) { MeasureLoadInProcess(state, false); }
+BENCHMARK(BM_LoadLibraryAloneProcess)
+    ->ArgName("thp")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // The peak of a process that does nothing but load the full table, so nothing else counts in it.
 void BM_LoadPeakMemory(benchmark::State& state) {
@@ -158,6 +222,38 @@ int LoadAndReportPeak(const char* path) {
     return 0;
 }
 
+// The process MeasureLoadingProcess starts: set up, then the load alone measured.
+int LoadAndReportMeasures(std::string_view kind, bool hugePages, const char* path) {
+    // Inherited by the reader process; set before the load touches its memory.
+    if (!hugePages && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) != 0) return 1;
+    const bool throughReader = kind == "reader";
+    if (throughReader) {
+        automation::CoInitialize();
+        spreadsheet::ReaderLimits limits;
+        limits.wallTime = std::chrono::minutes(5);
+        spreadsheet::RegisterSpreadsheetApplication(
+            std::make_shared<spreadsheet::IsolatedWorkbookSource>(ROUTEFINDER_READER, limits));
+    }
+    const double before = ProcessorSeconds();
+    const double readerBefore = ProcessorSeconds({RUSAGE_CHILDREN});
+    if (throughReader) {
+        vcl::StringGridStore grid;
+        if (!LoadGridFromWorkbook(grid, path)) return 1;
+        benchmark::DoNotOptimize(grid.Cells(bench::kSize - 1, bench::kSize - 1));
+    } else {
+        LoadWithLibraryAlone(bench::kSize, path);
+    }
+    const double seconds = ProcessorSeconds() - before;
+    const double readerSeconds = ProcessorSeconds({RUSAGE_CHILDREN}) - readerBefore;
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::printf("%.6f %.1f %.1f %.6f\n", seconds, bench::PeakResidentMiB(),
+                static_cast<double>(children.ru_maxrss) / 1024.0, readerSeconds);
+    return 0;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return bench::LoadBenchmarkMain(argc, argv, LoadAndReportPeak); }
+int main(int argc, char** argv) {
+    return bench::LoadBenchmarkMain(argc, argv, LoadAndReportPeak, LoadAndReportMeasures);
+}

@@ -1,11 +1,15 @@
 #include "workbook/load_grid_from_workbook.h"
 
+#include <array>
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/automation/com.h"
@@ -64,7 +68,17 @@ class MadeTexts {
             grid.SetCells(col, row, value.ToText());  // short: a boolean, an error, a small integer
             return;
         }
-        const auto bits = std::bit_cast<std::uint64_t>(value.AsDouble());
+        const double number = value.AsDouble();
+        // A whole number, the usual content of a table, goes in as its digits, made in place and
+        // copied once, into the cell.
+        if (number > -1e6 && number < 1e7 && number == std::trunc(number)) {
+            std::array<char, 16> digits{};
+            const auto made = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                            static_cast<std::int32_t>(number));
+            grid.SetCells(col, row, std::string_view(digits.data(), made.ptr));
+            return;
+        }
+        const auto bits = std::bit_cast<std::uint64_t>(number);
         Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
         if (!slot.text.empty() && slot.bits == bits) {
             grid.SetCells(col, row, slot.text);

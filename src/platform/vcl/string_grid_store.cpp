@@ -38,7 +38,12 @@ StringGridStore::CellText& StringGridStore::Place(int col, int row) {
     const auto c = static_cast<std::size_t>(col);
     if (r >= rows_.size()) rows_.resize(r + 1);
     auto& cells = rows_[r];
-    if (c >= cells.size()) cells.resize(c + 1);
+    if (c >= cells.size()) {
+        // A row filled left to right takes its room once, as wide as the table.
+        if (c >= cells.capacity())
+            cells.reserve(std::max(c + 1, static_cast<std::size_t>(colCount_)));
+        cells.resize(c + 1);
+    }
     return cells[c];
 }
 

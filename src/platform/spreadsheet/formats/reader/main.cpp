@@ -3,9 +3,7 @@
 #include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
 
 int main(int argc, char** argv) {
+    // The book's name stays with the program: the reader sends only the sheet.
     return spreadsheet::RunWorkbookReader(
-        argc, argv, [](const std::shared_ptr<const spreadsheet::ReadOnlyFile>& file) {
-            // The book's name stays with the program: the reader sends only the sheet.
-            return spreadsheet::ReadWorkbookFile(file, "");
-        });
+        argc, argv, spreadsheet::SheetMessageReadFunction(&spreadsheet::ReadFirstSheetMessage));
 }

@@ -5,11 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <unordered_map>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/spreadsheet/formats/encoding/byte_order.h"
 #include "platform/spreadsheet/formats/encoding/utf8.h"
+#include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/vcl/shared_text.h"
 
 namespace spreadsheet {
@@ -18,19 +19,24 @@ namespace {
 // "RFSM", a version, a kind and a spare byte; then the kind's fields, integers little-endian.
 constexpr std::array<std::byte, 4> kMagic{std::byte{'R'}, std::byte{'F'}, std::byte{'S'},
                                           std::byte{'M'}};
-constexpr std::uint16_t kVersion = 1;
+constexpr std::uint16_t kVersion = 2;
 
 enum class Tag : std::uint8_t { Sheet = 1, Failure = 2, Oversized = 3 };
-// Whole numbers, the usual content of a table, go in 2 or 4 bytes instead of 8.
-enum class CellTag : std::uint8_t {
-    Empty = 0,
+// A sheet's records after its name, each a tag and its fields. Whole numbers, the usual content
+// of a table, go in 2 or 4 bytes instead of 8. A cell record fills the place its At gave, or else
+// the one right of the cell before it.
+enum class Record : std::uint8_t {
     Number = 1,
-    Text = 2,
     False = 3,
     True = 4,
-    Small = 5,    // a whole number from 0 to 65535
-    Integer = 6,  // any other whole number a 32-bit integer holds (not -0)
+    Small = 5,     // a whole number from 0 to 65535
+    Integer = 6,   // any other whole number a 32-bit integer holds (not -0)
+    TextCell = 7,  // a text by its index
+    Text = 16,     // the next text: its length and bytes
+    At = 17,       // the row and column of the next cell
+    End = 18,      // rows, columns, texts and cell records: the trailer
 };
+constexpr std::size_t kTrailerBytes = 1 + 4 * 4;
 
 // The text with each byte that starts no well-formed character replaced by U+FFFD: files and
 // library messages may carry any bytes, a message carries UTF-8 only.
@@ -111,6 +117,11 @@ class Reader {
         at_ += count;
         return taken;
     }
+    // Up to count bytes from the current one, not taken.
+    [[nodiscard]] std::span<const std::byte> Peek(std::size_t count) const {
+        return bytes_.subspan(at_, std::min(count, Left()));
+    }
+    void Skip(std::size_t count) { at_ += count; }
     std::uint8_t U8() { return std::to_integer<std::uint8_t>(Take(1)[0]); }
     std::uint16_t U16() { return little_endian::U16(Take(2).data()); }
     std::uint32_t U32() { return little_endian::U32(Take(4).data()); }
@@ -148,20 +159,40 @@ std::vector<std::byte> EncodeOversized(CellAddress last) {
     return out.Take();
 }
 
-SheetMessage DecodeSheet(Reader& in) {
-    const std::string_view name = in.Text(kMaxMessageNameBytes);
-    const std::uint32_t rows = in.U32();
-    const std::uint32_t columns = in.U32();
-    if (rows < 1 || rows > kMaxReadRows || columns < 1 || columns > kMaxReadColumns) {
+struct Trailer {
+    std::uint32_t rows = 0;
+    std::uint32_t columns = 0;
+    std::uint32_t texts = 0;
+    std::uint32_t cells = 0;
+};
+
+// The trailer, read from the end of the message before the records that it sizes.
+Trailer TrailerOf(std::span<const std::byte> bytes) {
+    if (bytes.size() < kTrailerBytes) throw SheetMessageError("сообщение обрывается");
+    const std::byte* at = bytes.data() + bytes.size() - kTrailerBytes;
+    if (std::to_integer<std::uint8_t>(at[0]) != static_cast<std::uint8_t>(Record::End)) {
+        throw SheetMessageError("сообщение обрывается");
+    }
+    Trailer trailer;
+    trailer.rows = little_endian::U32(at + 1);
+    trailer.columns = little_endian::U32(at + 5);
+    trailer.texts = little_endian::U32(at + 9);
+    trailer.cells = little_endian::U32(at + 13);
+    if (trailer.rows < 1 || trailer.rows > kMaxReadRows || trailer.columns < 1 ||
+        trailer.columns > kMaxReadColumns) {
         throw SheetMessageError("неверный размер листа");
     }
-    const std::size_t cellCount = std::size_t{rows} * columns;
-    const std::uint32_t textCount = in.U32();
-    // Each text takes at least its length and each cell at least its tag: the counts must fit
-    // what arrived before anything is allocated for them.
-    if (textCount > cellCount || std::size_t{textCount} * 4 + cellCount > in.Left()) {
+    // Each text takes at least its tag and length, each cell record at least its tag: the
+    // counts must fit what arrived before anything is allocated for them.
+    if (trailer.cells > kMaxMessageCellRecords || trailer.texts > trailer.cells ||
+        std::size_t{trailer.texts} * 5 + trailer.cells > bytes.size()) {
         throw SheetMessageError("число текстов или ячеек больше, чем пришло данных");
     }
+    return trailer;
+}
+
+SheetMessage DecodeSheet(Reader& in, const Trailer& trailer) {
+    const std::string_view name = in.Text(kMaxMessageNameBytes);
 
     SheetMessage message;
     message.kind = SheetMessage::Kind::Sheet;
@@ -169,53 +200,119 @@ SheetMessage DecodeSheet(Reader& in) {
     Sheet& sheet = message.book->AddSheet(std::string(name));
     StringTable& strings = sheet.Strings();
     std::vector<std::uint32_t> textIndex;
-    textIndex.reserve(textCount);
+    textIndex.reserve(trailer.texts);
+    sheet.Reserve(static_cast<int>(trailer.rows), static_cast<int>(trailer.columns));
+
     // Counted as the texts will sit in memory, with each buffer's overhead: millions of short
     // texts cost more in headers than in bytes.
     std::size_t textBytes = 0;
-    for (std::uint32_t i = 0; i < textCount; ++i) {
-        const std::string_view text = in.CellText(kMaxMessageTextBytes - textBytes);
-        textBytes += vcl::SharedText::Footprint(text.size());
-        if (textBytes > kMaxMessageTextBytes) throw SheetTextLimitError();
-        textIndex.push_back(strings.Append(text));
-        in.Decoded();
-    }
-    if (cellCount > in.Left()) throw SheetMessageError("сообщение обрывается");
-
-    sheet.Reserve(static_cast<int>(rows), static_cast<int>(columns));
-    for (int row = 1; row <= static_cast<int>(rows); ++row) {
-        for (int column = 1; column <= static_cast<int>(columns); ++column) {
-            switch (static_cast<CellTag>(in.U8())) {
-                case CellTag::Empty:
-                    break;
-                case CellTag::Number:
-                    sheet.SetNumber(row, column, in.F64());
-                    break;
-                case CellTag::Small:
-                    sheet.SetNumber(row, column, in.U16());
-                    break;
-                case CellTag::Integer:
-                    sheet.SetNumber(row, column, static_cast<std::int32_t>(in.U32()));
-                    break;
-                case CellTag::Text: {
-                    const std::uint32_t index = in.U32();
-                    if (index >= textCount) throw SheetMessageError("неверный номер текста");
-                    sheet.SetTextIndex(row, column, textIndex[index]);
-                    break;
+    std::uint32_t cells = 0;
+    std::uint32_t lastRow = 0;
+    std::uint32_t lastColumn = 0;
+    std::uint32_t row = 0;  // 0 until the first At
+    std::uint32_t column = 0;
+    const auto place = [&] {
+        if (row == 0 || column > trailer.columns) throw SheetMessageError("ячейка вне листа");
+        if (cells == trailer.cells) throw SheetMessageError("ячеек больше, чем сказано");
+        ++cells;
+        lastRow = std::max(lastRow, row);
+        lastColumn = std::max(lastColumn, column);
+        if (cells % 4096 == 0) in.Decoded();
+        return std::pair{static_cast<int>(row), static_cast<int>(column++)};
+    };
+    for (;;) {
+        const auto record = static_cast<Record>(in.U8());
+        if (record == Record::End) break;
+        switch (record) {
+            case Record::Text: {
+                if (textIndex.size() == trailer.texts) {
+                    throw SheetMessageError("текстов больше, чем сказано");
                 }
-                case CellTag::False:
-                    sheet.SetBoolean(row, column, false);
-                    break;
-                case CellTag::True:
-                    sheet.SetBoolean(row, column, true);
-                    break;
-                default:
-                    throw SheetMessageError("неверный вид ячейки");
+                const std::string_view text = in.CellText(kMaxMessageTextBytes - textBytes);
+                textBytes += vcl::SharedText::Footprint(text.size());
+                if (textBytes > kMaxMessageTextBytes) throw SheetTextLimitError();
+                textIndex.push_back(strings.Append(text));
+                in.Decoded();
+                break;
             }
+            case Record::At:
+                row = in.U32();
+                column = in.U32();
+                if (row < 1 || row > trailer.rows || column < 1 || column > trailer.columns) {
+                    throw SheetMessageError("ячейка вне листа");
+                }
+                break;
+            case Record::Number: {
+                const double value = in.F64();
+                const auto [r, c] = place();
+                sheet.SetNumber(r, c, value);
+                break;
+            }
+            case Record::Small: {
+                // Whole numbers of a table come in runs along a row: the run is read at once.
+                const std::uint16_t value = in.U16();
+                const auto [r, c] = place();
+                sheet.SetNumber(r, c, value);
+                for (std::span<const std::byte> next = in.Peek(3);
+                     next.size() == 3 &&
+                     std::to_integer<std::uint8_t>(next[0]) ==
+                         static_cast<std::uint8_t>(Record::Small) &&
+                     column <= trailer.columns && cells < trailer.cells;
+                     next = in.Peek(3)) {
+                    in.Skip(3);
+                    ++cells;
+                    if (cells % 4096 == 0) in.Decoded();
+                    sheet.SetNumber(static_cast<int>(row), static_cast<int>(column++),
+                                    little_endian::U16(next.data() + 1));
+                }
+                lastColumn = std::max(lastColumn, column - 1);
+                break;
+            }
+            case Record::Integer: {
+                const auto value = static_cast<std::int32_t>(in.U32());
+                const auto [r, c] = place();
+                sheet.SetNumber(r, c, value);
+                break;
+            }
+            case Record::TextCell: {
+                const std::uint32_t index = in.U32();
+                if (index >= textIndex.size()) throw SheetMessageError("неверный номер текста");
+                const auto [r, c] = place();
+                sheet.SetTextIndex(r, c, textIndex[index]);
+                break;
+            }
+            case Record::False:
+            case Record::True: {
+                const auto [r, c] = place();
+                sheet.SetBoolean(r, c, record == Record::True);
+                break;
+            }
+            default:
+                throw SheetMessageError("неверный вид ячейки");
         }
-        in.Decoded();
     }
+    // The trailer, read already, ends the message and must say what came.
+    in.Take(kTrailerBytes - 1);
+    if (textIndex.size() != trailer.texts || cells != trailer.cells) {
+        throw SheetMessageError("число текстов или ячеек не то, что сказано");
+    }
+    const bool corner = cells == 0 ? trailer.rows == 1 && trailer.columns == 1
+                                   : lastRow == trailer.rows && lastColumn == trailer.columns;
+    if (!corner) throw SheetMessageError("неверный размер листа");
     return message;
+}
+
+std::uint8_t NumberRecord(double value) {
+    if (value >= 0 && value <= 65535 && value == static_cast<double>(static_cast<int>(value)) &&
+        !std::signbit(value)) {
+        return static_cast<std::uint8_t>(Record::Small);
+    }
+    if (value >= INT32_MIN && value <= INT32_MAX &&
+        value == static_cast<double>(static_cast<std::int32_t>(value)) &&
+        !(value == 0 && std::signbit(value))) {
+        return static_cast<std::uint8_t>(Record::Integer);
+    }
+    return static_cast<std::uint8_t>(Record::Number);
 }
 
 }  // namespace
@@ -231,84 +328,178 @@ std::string_view CutAtCharacter(std::string_view utf8, std::size_t maxBytes) {
     return utf8.substr(0, end);
 }
 
+SheetMessageWriter::SheetMessageWriter(std::string_view sheetName)
+    : texts_(16, TextHash{&bytes_}, TextEqual{&bytes_}) {
+    bytes_.reserve(64 * 1024);
+    Append(kMagic.data(), kMagic.size());
+    U16(kVersion);
+    U8(static_cast<std::uint8_t>(Tag::Sheet));
+    U8(0);
+    const std::string valid = ValidUtf8(sheetName);
+    const std::string_view name = CutAtCharacter(valid, kMaxMessageNameBytes);
+    U32(static_cast<std::uint32_t>(name.size()));
+    Append(name.data(), name.size());
+}
+
+std::size_t SheetMessageWriter::TextHash::operator()(std::string_view text) const {
+    return std::hash<std::string_view>()(text);
+}
+
+std::size_t SheetMessageWriter::TextHash::operator()(const TextAt& text) const {
+    return (*this)(TextEqual{bytes}.View(text));
+}
+
+std::string_view SheetMessageWriter::TextEqual::View(const TextAt& text) const {
+    return {reinterpret_cast<const char*>(bytes->data() + text.offset), text.length};
+}
+
+void SheetMessageWriter::U16(std::uint16_t value) {
+    const std::array<std::byte, 2> le{std::byte(value & 0xFF), std::byte(value >> 8)};
+    Append(le.data(), le.size());
+}
+
+void SheetMessageWriter::U32(std::uint32_t value) {
+    const std::array<std::byte, 4> le{std::byte(value & 0xFF), std::byte((value >> 8) & 0xFF),
+                                      std::byte((value >> 16) & 0xFF), std::byte(value >> 24)};
+    Append(le.data(), le.size());
+}
+
+std::byte* SheetMessageWriter::Grow(std::size_t count) {
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + count);
+    return bytes_.data() + at;
+}
+
+void SheetMessageWriter::PutU32(std::byte* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = std::byte((value >> (8 * i)) & 0xFF);
+}
+
+// Copied by hand: GCC's overflow check misreads a vector's range insert at -O3.
+void SheetMessageWriter::Append(const void* data, std::size_t size) {
+    if (size == 0) return;
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + size);
+    std::memcpy(bytes_.data() + at, data, size);
+}
+
+void SheetMessageWriter::Place(int row, int column, std::uint8_t tag) {
+    if (row < 1 || row > kMaxReadRows || column < 1 || column > kMaxReadColumns) {
+        throw std::out_of_range("ячейка вне листа, который передаёт сообщение");
+    }
+    if (cellRecords_ == kMaxMessageCellRecords) {
+        throw WorkbookReadError("файл слишком велик для чтения: в листе больше " +
+                                std::to_string(kMaxMessageCellRecords) + " записей ячеек");
+    }
+    ++cellRecords_;
+    if (row != nextRow_ || column != nextColumn_) {
+        std::byte* at = Grow(9);
+        at[0] = std::byte{static_cast<std::uint8_t>(Record::At)};
+        PutU32(at + 1, static_cast<std::uint32_t>(row));
+        PutU32(at + 5, static_cast<std::uint32_t>(column));
+    }
+    nextRow_ = row;
+    nextColumn_ = column + 1;
+    lastRow_ = std::max(lastRow_, row);
+    lastColumn_ = std::max(lastColumn_, column);
+    U8(tag);
+}
+
+void SheetMessageWriter::SetNumber(int row, int column, double value) {
+    const std::uint8_t tag = NumberRecord(value);
+    Place(row, column, tag);
+    switch (static_cast<Record>(tag)) {
+        case Record::Small: {
+            const auto small = static_cast<std::uint16_t>(value);
+            std::byte* at = Grow(2);
+            at[0] = std::byte(small & 0xFF);
+            at[1] = std::byte(small >> 8);
+            break;
+        }
+        case Record::Integer:
+            U32(static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
+            break;
+        default: {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            for (int shift = 0; shift < 64; shift += 8) {
+                U8(static_cast<std::uint8_t>((bits >> shift) & 0xFF));
+            }
+        }
+    }
+}
+
+std::uint32_t SheetMessageWriter::AddText(std::string_view text) {
+    std::string repaired;
+    if (!IsUtf8(text)) {
+        repaired = ValidUtf8(text);
+        text = repaired;
+    }
+    if (const auto found = texts_.find(text); found != texts_.end()) return found->index;
+    textBytes_ += text.size();
+    if (textBytes_ > kMaxMessageTextBytes) throw SheetTextLimitError();
+    U8(static_cast<std::uint8_t>(Record::Text));
+    U32(static_cast<std::uint32_t>(text.size()));
+    const TextAt at{bytes_.size(), static_cast<std::uint32_t>(text.size()), textCount_};
+    Append(text.data(), text.size());
+    texts_.insert(at);
+    return textCount_++;
+}
+
+void SheetMessageWriter::SetText(int row, int column, std::string_view text) {
+    SetTextIndex(row, column, AddText(text));
+}
+
+void SheetMessageWriter::SetTextIndex(int row, int column, std::uint32_t index) {
+    if (index >= textCount_) throw std::out_of_range("нет текста с таким номером");
+    Place(row, column, static_cast<std::uint8_t>(Record::TextCell));
+    U32(index);
+}
+
+void SheetMessageWriter::SetBoolean(int row, int column, bool value) {
+    Place(row, column, static_cast<std::uint8_t>(value ? Record::True : Record::False));
+}
+
+std::vector<std::byte> SheetMessageWriter::Finish() {
+    U8(static_cast<std::uint8_t>(Record::End));
+    U32(static_cast<std::uint32_t>(std::max(lastRow_, 1)));
+    U32(static_cast<std::uint32_t>(std::max(lastColumn_, 1)));
+    U32(textCount_);
+    U32(static_cast<std::uint32_t>(cellRecords_));
+    texts_.clear();
+    return std::move(bytes_);
+}
+
 std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet) {
     const CellAddress last = sheet.LastCell();
     if (last.row > kMaxReadRows || last.column > kMaxReadColumns) {
         return EncodeOversized(last);
     }
-    const auto cellCount =
-        static_cast<std::size_t>(last.row) * static_cast<std::size_t>(last.column);
-
-    // The texts first, each once, in the order the cells use them. A cell is matched to its text
-    // by the sheet's index of it: a long text that millions of cells show is hashed and compared
-    // once, when its index first comes up, not once per cell.
+    // A cell is matched to its text by the sheet's index of it: a long text that millions of
+    // cells show is hashed and compared once, when its index first comes up, not once per cell.
     constexpr std::uint32_t kNotYet = UINT32_MAX;
     std::vector<std::uint32_t> messageIndex(sheet.Strings().Size(), kNotYet);
-    std::unordered_map<std::string_view, std::uint32_t> pool;  // equal texts under two indices
-    std::vector<std::string_view> texts;
-    std::deque<std::string> repaired;  // texts that were not UTF-8, made so
-    std::size_t textBytes = 0;
+    SheetMessageWriter out(sheet.Name());
     for (int row = 1; row <= last.row; ++row) {
-        sheet.ForEachCellInRow(row, [&](int, const CellValue& value) {
-            if (value.kind != CellKind::Text || messageIndex[value.textIndex] != kNotYet) return;
-            const auto [found, added] =
-                pool.try_emplace(value.text.View(), static_cast<std::uint32_t>(texts.size()));
-            messageIndex[value.textIndex] = found->second;
-            if (!added) return;
-            if (IsUtf8(value.text)) {
-                texts.push_back(value.text.View());
-            } else {
-                texts.push_back(repaired.emplace_back(ValidUtf8(value.text)));
-            }
-            textBytes += texts.back().size();
-        });
-    }
-    if (textBytes > kMaxMessageTextBytes) throw SheetTextLimitError();
-
-    Writer out(Tag::Sheet,
-               64 + kMaxMessageNameBytes + textBytes + 4 * texts.size() + 9 * cellCount);
-    out.Text(CutAtCharacter(ValidUtf8(sheet.Name()), kMaxMessageNameBytes));
-    out.U32(static_cast<std::uint32_t>(last.row));
-    out.U32(static_cast<std::uint32_t>(last.column));
-    out.U32(static_cast<std::uint32_t>(texts.size()));
-    for (const std::string_view text : texts) out.Text(text);
-    for (int row = 1; row <= last.row; ++row) {
-        for (int column = 1; column <= last.column; ++column) {
-            const CellValue value = sheet.Get(row, column);
+        sheet.ForEachCellInRow(row, [&](int column, const CellValue& value) {
             switch (value.kind) {
                 case CellKind::Empty:
-                    out.U8(static_cast<std::uint8_t>(CellTag::Empty));
                     break;
                 case CellKind::Number:
-                    if (value.number >= 0 && value.number <= 65535 &&
-                        value.number == static_cast<double>(static_cast<int>(value.number)) &&
-                        !std::signbit(value.number)) {
-                        out.U8(static_cast<std::uint8_t>(CellTag::Small));
-                        out.U16(static_cast<std::uint16_t>(value.number));
-                    } else if (value.number >= INT32_MIN && value.number <= INT32_MAX &&
-                               value.number ==
-                                   static_cast<double>(static_cast<std::int32_t>(value.number)) &&
-                               !(value.number == 0 && std::signbit(value.number))) {
-                        out.U8(static_cast<std::uint8_t>(CellTag::Integer));
-                        out.U32(
-                            static_cast<std::uint32_t>(static_cast<std::int32_t>(value.number)));
-                    } else {
-                        out.U8(static_cast<std::uint8_t>(CellTag::Number));
-                        out.F64(value.number);
-                    }
+                    out.SetNumber(row, column, value.number);
                     break;
-                case CellKind::Text:
-                    out.U8(static_cast<std::uint8_t>(CellTag::Text));
-                    out.U32(messageIndex[value.textIndex]);
+                case CellKind::Text: {
+                    std::uint32_t& index = messageIndex[value.textIndex];
+                    if (index == kNotYet) index = out.AddText(value.text);
+                    out.SetTextIndex(row, column, index);
                     break;
+                }
                 case CellKind::Boolean:
-                    out.U8(
-                        static_cast<std::uint8_t>(value.boolean ? CellTag::True : CellTag::False));
+                    out.SetBoolean(row, column, value.boolean);
                     break;
             }
-        }
+        });
     }
-    return out.Take();
+    return out.Finish();
 }
 
 std::vector<std::byte> EncodeFailureMessage(std::string_view description) {
@@ -333,7 +524,7 @@ SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes, const DecodedB
     SheetMessage message;
     switch (static_cast<Tag>(tag)) {
         case Tag::Sheet:
-            message = DecodeSheet(in);
+            message = DecodeSheet(in, TrailerOf(bytes));
             break;
         case Tag::Failure:
             message.kind = SheetMessage::Kind::Failure;

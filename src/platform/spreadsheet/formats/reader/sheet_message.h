@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/spreadsheet/document/sheet.h"
@@ -28,10 +29,14 @@ inline constexpr std::size_t kMaxMessageTextBytes = std::size_t{128} << 20;
 // Longer sheet names and failure texts are cut at a character boundary before sending.
 inline constexpr std::size_t kMaxMessageNameBytes = 1024;
 inline constexpr std::size_t kMaxMessageFailureBytes = 4096;
-// No valid message is longer: header, name, a length and the bytes of every text, the cells.
+// The most cell records a sheet's message carries: as many as the largest sheet read has cells.
+// A file that writes its cells again and again (each time taking the place of the one before)
+// cannot make the reader's reply grow without end.
+inline constexpr std::size_t kMaxMessageCellRecords = std::size_t{kMaxReadRows} * kMaxReadColumns;
+// No valid message is longer: header, name, each text with its tag and length, each cell with
+// its place and value, the trailer.
 inline constexpr std::size_t kMaxSheetMessageBytes =
-    64 + kMaxMessageNameBytes + kMaxMessageTextBytes +
-    std::size_t{kMaxReadRows} * kMaxReadColumns * (4 + 9);
+    64 + kMaxMessageNameBytes + kMaxMessageTextBytes + kMaxMessageCellRecords * (5 + 9 + 9);
 
 // Thrown for any byte sequence that is not a valid message.
 class SheetMessageError : public std::runtime_error {
@@ -55,6 +60,66 @@ struct SheetMessage {
     std::string failure;
     // Oversized: the corner of the sheet's used range, beyond what a message may carry.
     CellAddress lastCell;
+};
+
+// A sheet's message written as a reader meets the cells, in any order, with no sheet kept in
+// between: each cell as a record (a cell met again takes the place of what it held, as in a
+// sheet), each distinct text once before the first cell that shows it, and a trailer with the
+// corner of the used range. Rows and columns must lie within kMaxReadRows × kMaxReadColumns.
+// Throws SheetTextLimitError for texts beyond the limit, WorkbookReadError for more cell records
+// than kMaxMessageCellRecords.
+class SheetMessageWriter {
+  public:
+    explicit SheetMessageWriter(std::string_view sheetName);
+
+    void SetNumber(int row, int column, double value);
+    void SetText(int row, int column, std::string_view text);
+    // The index by which cells show this text, sent once whatever number of cells show it.
+    std::uint32_t AddText(std::string_view text);
+    void SetTextIndex(int row, int column, std::uint32_t index);  // an index from AddText
+    void SetBoolean(int row, int column, bool value);
+
+    // The message, with its trailer; the writer is spent.
+    std::vector<std::byte> Finish();
+
+  private:
+    struct TextAt {
+        std::size_t offset;  // of the text's bytes in bytes_
+        std::uint32_t length;
+        std::uint32_t index;
+    };
+    struct TextHash {
+        using is_transparent = void;
+        const std::vector<std::byte>* bytes;
+        std::size_t operator()(std::string_view text) const;
+        std::size_t operator()(const TextAt& text) const;
+    };
+    struct TextEqual {
+        using is_transparent = void;
+        const std::vector<std::byte>* bytes;
+        [[nodiscard]] std::string_view View(const TextAt& text) const;
+        bool operator()(const TextAt& a, const TextAt& b) const { return View(a) == View(b); }
+        bool operator()(std::string_view a, const TextAt& b) const { return a == View(b); }
+        bool operator()(const TextAt& a, std::string_view b) const { return View(a) == b; }
+    };
+
+    void Place(int row, int column, std::uint8_t tag);
+    void U8(std::uint8_t value) { bytes_.push_back(std::byte{value}); }
+    void U16(std::uint16_t value);
+    void U32(std::uint32_t value);
+    void Append(const void* data, std::size_t size);
+    std::byte* Grow(std::size_t count);  // room for count more bytes at the end
+    static void PutU32(std::byte* at, std::uint32_t value);
+
+    std::vector<std::byte> bytes_;
+    std::unordered_set<TextAt, TextHash, TextEqual> texts_;
+    std::uint32_t textCount_ = 0;
+    std::size_t textBytes_ = 0;
+    std::size_t cellRecords_ = 0;
+    int nextRow_ = 0;  // where a cell record without a place goes
+    int nextColumn_ = 0;
+    int lastRow_ = 0;  // the corner of the cells written
+    int lastColumn_ = 0;
 };
 
 // The sheet's used range from A1, numbers as numbers, each distinct text once. A sheet larger

@@ -16,6 +16,7 @@
 #include "platform/spreadsheet/formats/errors/read_limits.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/formats/ods/ods_reader.h"
+#include "platform/spreadsheet/formats/reader/sheet_message.h"
 #include "platform/spreadsheet/formats/xls/xls_reader.h"
 #include "platform/spreadsheet/formats/xlsx/ooxml_reader.h"
 
@@ -143,11 +144,32 @@ WorkbookFormat DetectWorkbookFormat(const std::filesystem::path& file) {
     }
 }
 
-std::shared_ptr<Workbook> ReadWorkbookFile(const std::shared_ptr<const ReadOnlyFile>& file,
-                                           const std::string& bookName) {
+namespace {
+
+// What a read throws becomes a WorkbookReadError; a message's own refusal stays what it is.
+template <class Read>
+auto ReadingFailures(const Read& read) {
     try {
+        return read();
+    } catch (const ReadFailure& failure) {
+        throw WorkbookReadError(failure.what());
+    } catch (const WorkbookReadError&) {
+        throw;
+    } catch (const SheetMessageError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw WorkbookReadError("книга не помещается в памяти");
+    } catch (const std::exception&) {
+        // What a library says in its own words means nothing to the person at the program.
+        throw WorkbookReadError("файл повреждён или его формат не поддерживается");
+    }
+}
+
+std::shared_ptr<Workbook> ReadDetected(Detected detected,
+                                       const std::shared_ptr<const ReadOnlyFile>& file,
+                                       const std::string& bookName) {
+    return ReadingFailures([&] {
         std::shared_ptr<Workbook> book;
-        Detected detected = Detect(file);
         switch (detected.format) {
             case WorkbookFormat::OfficeOpenXml:
                 book = ReadOfficeOpenXml(std::move(detected.archive), bookName);
@@ -178,16 +200,24 @@ std::shared_ptr<Workbook> ReadWorkbookFile(const std::shared_ptr<const ReadOnlyF
             });
         }
         return book;
-    } catch (const ReadFailure& failure) {
-        throw WorkbookReadError(failure.what());
-    } catch (const WorkbookReadError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw WorkbookReadError("книга не помещается в памяти");
-    } catch (const std::exception&) {
-        // What a library says in its own words means nothing to the person at the program.
-        throw WorkbookReadError("файл повреждён или его формат не поддерживается");
+    });
+}
+
+}  // namespace
+
+std::shared_ptr<Workbook> ReadWorkbookFile(const std::shared_ptr<const ReadOnlyFile>& file,
+                                           const std::string& bookName) {
+    return ReadDetected(ReadingFailures([&] { return Detect(file); }), file, bookName);
+}
+
+std::vector<std::byte> ReadFirstSheetMessage(const std::shared_ptr<const ReadOnlyFile>& file) {
+    Detected detected = ReadingFailures([&] { return Detect(file); });
+    if (detected.format == WorkbookFormat::OfficeOpenXml) {
+        return ReadingFailures(
+            [&] { return ReadOfficeOpenXmlFirstSheet(std::move(detected.archive)); });
     }
+    const std::shared_ptr<Workbook> book = ReadDetected(std::move(detected), file, "");
+    return EncodeSheetMessage(*book->SheetAt(0));
 }
 
 std::shared_ptr<Workbook> ReadWorkbookFile(const std::filesystem::path& file) {

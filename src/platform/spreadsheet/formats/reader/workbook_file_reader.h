@@ -1,9 +1,11 @@
 // Reading a workbook file of any of the usual spreadsheet formats.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/spreadsheet/document/workbook.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
@@ -28,5 +30,9 @@ class ReadOnlyFile;
 // `bookName`, and the failures are WorkbookReadError with the reason alone.
 std::shared_ptr<Workbook> ReadWorkbookFile(const std::shared_ptr<const ReadOnlyFile>& file,
                                            const std::string& bookName);
+// The reader's reply for the file's first sheet (sheet_message.h): an .xlsx sheet's cells are
+// written into it as they are scanned, the other formats' from the sheet read. Throws as
+// ReadWorkbookFile does, and SheetMessageError for a sheet beyond what a message carries.
+std::vector<std::byte> ReadFirstSheetMessage(const std::shared_ptr<const ReadOnlyFile>& file);
 
 }  // namespace spreadsheet

@@ -50,13 +50,10 @@ bool WriteAll(int fd, std::span<const std::byte> bytes) {
 }
 
 int ReadAndReply(const std::shared_ptr<const ReadOnlyFile>& file,
-                 const WorkbookReadFunction& read) {
+                 const SheetMessageReadFunction& read) {
     std::vector<std::byte> message;
     try {
-        const std::shared_ptr<Workbook> book = read(file);
-        message = book && book->SheetCount() > 0
-                      ? EncodeSheetMessage(*book->SheetAt(0))
-                      : EncodeFailureMessage("в книге нет ни одного листа");
+        message = read(file);
     } catch (const std::bad_alloc&) {
         return kReaderExitOutOfMemory;
     } catch (const WorkbookFileError& failure) {
@@ -82,6 +79,19 @@ void PrepareReaderForSandbox() {
 }
 
 int RunWorkbookReader(int argc, char** argv, const WorkbookReadFunction& read,
+                      const ReaderPreparation& prepare) {
+    return RunWorkbookReader(
+        argc, argv,
+        SheetMessageReadFunction([&read](const std::shared_ptr<const ReadOnlyFile>& file) {
+            const std::shared_ptr<Workbook> book = read(file);
+            return book && book->SheetCount() > 0
+                       ? EncodeSheetMessage(*book->SheetAt(0))
+                       : EncodeFailureMessage("в книге нет ни одного листа");
+        }),
+        prepare);
+}
+
+int RunWorkbookReader(int argc, char** argv, const SheetMessageReadFunction& read,
                       const ReaderPreparation& prepare) {
     (void)argv;
     if (argc != 1) {

@@ -4,8 +4,10 @@
 // or why it could not be read, to standard output as a sheet message.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/spreadsheet/document/workbook.h"
 #include "platform/spreadsheet/formats/container/read_only_file.h"
@@ -23,6 +25,9 @@ inline constexpr int kReaderExitNoSandbox = 5;
 
 using WorkbookReadFunction =
     std::function<std::shared_ptr<Workbook>(const std::shared_ptr<const ReadOnlyFile>&)>;
+// Reads the file straight into the reply (sheet_message.h).
+using SheetMessageReadFunction =
+    std::function<std::vector<std::byte>(const std::shared_ptr<const ReadOnlyFile>&)>;
 // Runs just before the sandbox closes; a stand-in reader of the tests starts what it needs here.
 using ReaderPreparation = std::function<void(const ReadOnlyFile&)>;
 
@@ -31,6 +36,8 @@ void PrepareReaderForSandbox();
 
 // The whole program around the function that reads the file; returns the exit status.
 int RunWorkbookReader(int argc, char** argv, const WorkbookReadFunction& read,
+                      const ReaderPreparation& prepare = {});
+int RunWorkbookReader(int argc, char** argv, const SheetMessageReadFunction& read,
                       const ReaderPreparation& prepare = {});
 
 }  // namespace spreadsheet

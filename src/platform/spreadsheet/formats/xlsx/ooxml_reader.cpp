@@ -1,6 +1,7 @@
 #include "platform/spreadsheet/formats/xlsx/ooxml_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "platform/spreadsheet/formats/cells/number_text.h"
 #include "platform/spreadsheet/formats/container/zip_archive.h"
 #include "platform/spreadsheet/formats/errors/read_limits.h"
+#include "platform/spreadsheet/formats/reader/sheet_message.h"
 #include "platform/spreadsheet/formats/xlsx/ooxml_text_escape.h"
 #include "platform/spreadsheet/formats/xlsx/ooxml_writer.h"
 #include "platform/spreadsheet/formats/xml/xml_scanner.h"
@@ -231,6 +233,17 @@ class SharedTexts {
     // How many texts the file lists.
     [[nodiscard]] std::size_t Count() const { return ends_.size(); }
 
+    // The file's text number `index`, which must be below Count().
+    [[nodiscard]] std::string_view TextAt(std::uint32_t index) const {
+        const std::uint32_t from = index == 0 ? 0 : ends_[index - 1];
+        return std::string_view(pool_).substr(from, ends_[index] - from);
+    }
+
+    // Where a reader of the sheet keeps what it made of the file's text number `index`, which
+    // must be below Count(): kNotYet until it keeps something.
+    std::uint32_t& KeptFor(std::uint32_t index) { return inTable_[index]; }
+    static constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
+
     // The index in the workbook's table of the file's text number `index`.
     std::uint32_t IndexIn(StringTable& table, std::uint32_t index) {
         if (index >= ends_.size()) {
@@ -245,7 +258,6 @@ class SharedTexts {
     }
 
   private:
-    static constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
     std::string pool_;
     std::vector<std::uint32_t> ends_;
     std::vector<std::uint32_t> inTable_;
@@ -275,6 +287,22 @@ bool ParseCellReference(std::string_view reference, int& row, int& column) {
     return true;
 }
 
+// Up to 15 digits and nothing else, the usual content of a table's cell: its value is read here,
+// as the general parse would read it.
+bool PlainDigits(std::string_view text) {
+    if (text.empty() || text.size() > 15) return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+std::optional<double> PlainDigitsValue(std::string_view digits) {
+    std::int64_t value = 0;
+    for (const char c : digits) value = value * 10 + (c - '0');
+    return static_cast<double>(value);
+}
+
 enum class CellType : std::uint8_t { Number, SharedText, InlineText, Boolean, Date, Text };
 
 CellType TypeOf(std::string_view type) {
@@ -287,14 +315,63 @@ CellType TypeOf(std::string_view type) {
     return CellType::Text;
 }
 
+// Where a worksheet's cells go: into a sheet (a workbook read in process, every sheet of it) ...
+class SheetCells {
+  public:
+    SheetCells(Sheet& sheet, SharedTexts& texts) : sheet_(sheet), texts_(texts) {}
+    void SetNumber(int row, int column, double value) { sheet_.SetNumber(row, column, value); }
+    void SetText(int row, int column, std::string_view text) { sheet_.SetText(row, column, text); }
+    void SetSharedText(int row, int column, std::uint32_t index) {
+        sheet_.SetTextIndex(row, column, texts_.IndexIn(sheet_.Strings(), index));
+    }
+    void SetBoolean(int row, int column, bool value) { sheet_.SetBoolean(row, column, value); }
+    void Reserve(int rows, int columns) { sheet_.Reserve(rows, columns); }
+
+  private:
+    Sheet& sheet_;
+    SharedTexts& texts_;
+};
+
+// ... or straight into the reader's reply, each cell as it is met.
+class MessageCells {
+  public:
+    MessageCells(SheetMessageWriter& out, SharedTexts& texts) : out_(out), texts_(texts) {}
+    void SetNumber(int row, int column, double value) { out_.SetNumber(row, column, value); }
+    void SetText(int row, int column, std::string_view text) { out_.SetText(row, column, text); }
+    // A text that many cells show is sent, hashed and compared once.
+    void SetSharedText(int row, int column, std::uint32_t index) {
+        std::uint32_t& sent = texts_.KeptFor(index);
+        if (sent == SharedTexts::kNotYet) sent = out_.AddText(texts_.TextAt(index));
+        out_.SetTextIndex(row, column, sent);
+    }
+    void SetBoolean(int row, int column, bool value) { out_.SetBoolean(row, column, value); }
+    void Reserve(int, int) {}
+
+  private:
+    SheetMessageWriter& out_;
+    SharedTexts& texts_;
+};
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+// Where a name ends in a tag, as the scanner has it.
+bool EndsTagName(char c) { return IsXmlSpace(c) || c == '/' || c == '>' || c == '='; }
+
+template <class Cells>
 class WorksheetReader {
   public:
-    WorksheetReader(Sheet& sheet, SharedTexts& texts, const std::vector<NumberKind>& styles,
+    WorksheetReader(Cells& cells, const SharedTexts& texts, const std::vector<NumberKind>& styles,
                     bool date1904)
-        : sheet_(sheet), texts_(texts), styles_(styles), date1904_(date1904) {}
+        : cells_(cells), texts_(texts), styles_(styles), date1904_(date1904) {}
 
     void Read(XmlScanner& scanner) {
-        for (Token token; (token = scanner.Next()) != Token::End;) {
+        for (;;) {
+            // Cells in their usual shape are taken straight from the part's bytes.
+            if (in_ == In::Nothing) {
+                while (ReadPlainCell(scanner)) {
+                }
+            }
+            const Token token = scanner.Next();
+            if (token == Token::End) break;
             if (token == Token::Text) {
                 if (in_ == In::Value || (in_ == In::InlineText && phonetic_ == 0)) {
                     value_.append(scanner.Text());
@@ -346,6 +423,115 @@ class WorksheetReader {
   private:
     enum class In : std::uint8_t { Nothing, Cell, Value, InlineText };
 
+    // The most bytes a cell in its usual shape takes; a longer one goes the general way.
+    static constexpr std::size_t kPlainCellBytes = 1024;
+    static constexpr std::size_t kMaxPlainAttributes = 16;
+
+    // `<c r=".." s=".." t=".."><v>..</v></c>`, `<c ...></c>` or `<c .../>`, with white space
+    // before it, its attributes without references, tabs or line ends in their values, and its
+    // value without references or carriage returns: read here as the general path reads it.
+    // Anything else is left untouched to the general path, false.
+    bool ReadPlainCell(XmlScanner& scanner) {
+        if (scanner.Depth() + 2 > XmlScanner::kMaxDepth) return false;
+        // Looked at no further than a plain cell may reach: a failed look costs little.
+        const std::string_view ahead = scanner.Ahead(kPlainCellBytes).substr(0, kPlainCellBytes);
+        const std::size_t n = ahead.size();
+        std::size_t p = 0;
+        const auto skipSpace = [&] {
+            while (p < n && IsXmlSpace(ahead[p])) ++p;
+        };
+        // "</name>" with white space before its '>'
+        const auto endTag = [&](char name) {
+            if (p + 3 > n || ahead[p] != '<' || ahead[p + 1] != '/' || ahead[p + 2] != name) {
+                return false;
+            }
+            p += 3;
+            skipSpace();
+            if (p == n || ahead[p] != '>') return false;
+            ++p;
+            return true;
+        };
+        skipSpace();
+        if (p + 3 > n || ahead[p] != '<' || ahead[p + 1] != 'c' || !EndsTagName(ahead[p + 2])) {
+            return false;
+        }
+        p += 2;
+        std::array<std::pair<std::string_view, std::string_view>, kMaxPlainAttributes> attributes;
+        std::size_t count = 0;
+        bool selfClosing = false;
+        for (;;) {
+            skipSpace();
+            if (p == n) return false;
+            if (ahead[p] == '>') {
+                ++p;
+                break;
+            }
+            if (ahead[p] == '/') {
+                if (p + 1 == n || ahead[p + 1] != '>') return false;
+                p += 2;
+                selfClosing = true;
+                break;
+            }
+            const std::size_t nameFrom = p;
+            while (p < n && !EndsTagName(ahead[p])) ++p;
+            if (p == nameFrom || p == n) return false;
+            const std::string_view name = ahead.substr(nameFrom, p - nameFrom);
+            skipSpace();
+            if (p == n || ahead[p] != '=') return false;
+            ++p;
+            skipSpace();
+            if (p == n || (ahead[p] != '"' && ahead[p] != '\'')) return false;
+            const char quote = ahead[p];
+            std::size_t close = p + 1;
+            for (; close < n && ahead[close] != quote; ++close) {
+                const char c = ahead[close];
+                if (c == '&' || c == '\t' || c == '\n' || c == '\r') return false;
+            }
+            if (close == n) return false;
+            const std::string_view value = ahead.substr(p + 1, close - p - 1);
+            p = close + 1;
+            if (name.substr(0, 5) == "xmlns" || count == kMaxPlainAttributes) return false;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (attributes[i].first == name) return false;
+            }
+            attributes[count++] = {name, value};
+        }
+        bool hasValue = false;
+        std::string_view value;
+        if (!selfClosing) {
+            skipSpace();
+            if (p + 3 <= n && ahead.substr(p, 3) == "<v>") {
+                p += 3;
+                std::size_t lt = p;
+                for (; lt < n && ahead[lt] != '<'; ++lt) {
+                    if (ahead[lt] == '&' || ahead[lt] == '\r') return false;
+                }
+                if (lt == n) return false;
+                value = ahead.substr(p, lt - p);
+                p = lt;
+                if (!endTag('v')) return false;
+                hasValue = true;
+                skipSpace();
+            }
+            if (!endTag('c')) return false;
+        }
+        // The whole cell is in hand: read as the general path reads it.
+        StartCell();
+        for (std::size_t i = 0; i < count; ++i) {
+            CellAttribute(attributes[i].first, attributes[i].second, attributes[i].second);
+        }
+        EndCellAttributes();
+        if (hasValue) {
+            valueCount_ = 1;
+            hasValue_ = true;
+            value_.assign(value);
+        }
+        Store();
+        in_ = In::Nothing;
+        scanner.Skip(p);
+        return true;
+    }
+
     void StartRow(XmlScanner& scanner) {
         int row = 0;
         if (const auto* attribute = scanner.Find("r")) {
@@ -359,6 +545,15 @@ class WorksheetReader {
     }
 
     void StartCell(XmlScanner& scanner) {
+        StartCell();
+        for (const auto& attribute : scanner.Attributes()) {
+            CellAttribute(attribute.name, attribute.raw,
+                          attribute.name == "r" ? scanner.Value(attribute) : attribute.raw);
+        }
+        EndCellAttributes();
+    }
+
+    void StartCell() {
         in_ = In::Cell;
         type_ = CellType::Number;
         style_ = 0;
@@ -366,29 +561,33 @@ class WorksheetReader {
         hasFormula_ = false;
         valueCount_ = 0;
         value_.clear();
-        bool referenced = false;
-        for (const auto& attribute : scanner.Attributes()) {
-            if (attribute.name == "r") {
-                const std::string_view reference = scanner.Value(attribute);
-                const int rowOfRow = row_;
-                if (!ParseCellReference(reference, row_, column_)) {
-                    throw WorkbookReadError("неверная ссылка на ячейку «" +
-                                            QuoteFileText(reference) + "»");
-                }
-                // Taken as it stands, it would move the cells after it to another row.
-                if (rowGiven_ && row_ != rowOfRow) {
-                    throw WorkbookReadError("ячейка «" + QuoteFileText(reference) +
-                                            "» записана в строке " + std::to_string(rowOfRow));
-                }
-                referenced = true;
-            } else if (attribute.name == "t") {
-                type_ = TypeOf(attribute.raw);
-            } else if (attribute.name == "s") {
-                std::from_chars(attribute.raw.data(), attribute.raw.data() + attribute.raw.size(),
-                                style_);
+        referenced_ = false;
+    }
+
+    // `value` with its references resolved, `raw` as written.
+    void CellAttribute(std::string_view name, std::string_view raw, std::string_view value) {
+        if (name == "r") {
+            const std::string_view reference = value;
+            const int rowOfRow = row_;
+            if (!ParseCellReference(reference, row_, column_)) {
+                throw WorkbookReadError("неверная ссылка на ячейку «" + QuoteFileText(reference) +
+                                        "»");
             }
+            // Taken as it stands, it would move the cells after it to another row.
+            if (rowGiven_ && row_ != rowOfRow) {
+                throw WorkbookReadError("ячейка «" + QuoteFileText(reference) +
+                                        "» записана в строке " + std::to_string(rowOfRow));
+            }
+            referenced_ = true;
+        } else if (name == "t") {
+            type_ = TypeOf(raw);
+        } else if (name == "s") {
+            std::from_chars(raw.data(), raw.data() + raw.size(), style_);
         }
-        if (!referenced) ++column_;  // a cell without a reference follows the one before it
+    }
+
+    void EndCellAttributes() {
+        if (!referenced_) ++column_;  // a cell without a reference follows the one before it
     }
 
     // The used range the writer announces: room for it at once, as far as a sheet is read.
@@ -401,7 +600,7 @@ class WorksheetReader {
         int columns = 0;
         if (ParseCellReference(colon == std::string_view::npos ? ref : ref.substr(colon + 1), rows,
                                columns)) {
-            sheet_.Reserve(std::min(rows, kMaxReadRows), std::min(columns, kMaxReadColumns));
+            cells_.Reserve(std::min(rows, kMaxReadRows), std::min(columns, kMaxReadColumns));
         }
     }
 
@@ -416,7 +615,7 @@ class WorksheetReader {
         if (value_.empty() && type_ != CellType::InlineText) {
             // An empty result, as tools that do not calculate write it for a formula: an empty
             // text, like a formula giving "".
-            if (hasFormula_) sheet_.SetText(row_, column_, "");
+            if (hasFormula_) cells_.SetText(row_, column_, "");
             return;
         }
         switch (type_) {
@@ -430,52 +629,53 @@ class WorksheetReader {
                     throw WorkbookReadError("ячейка " + CellName(row_, column_) +
                                             " ссылается на текст, которого нет в книге");
                 }
-                sheet_.SetTextIndex(row_, column_, texts_.IndexIn(sheet_.Strings(), index));
+                cells_.SetSharedText(row_, column_, index);
                 break;
             }
             case CellType::Boolean:
-                sheet_.SetBoolean(row_, column_, ParseXsdBoolean(value_).value_or(false));
+                cells_.SetBoolean(row_, column_, ParseXsdBoolean(value_).value_or(false));
                 break;
             case CellType::InlineText:
-                sheet_.SetText(row_, column_, value_);
+                cells_.SetText(row_, column_, value_);
                 break;
             case CellType::Date:
                 // Shown as the other formats show a date and time.
                 if (const auto shown = IsoDateTimeText(TrimXmlSpace(value_))) {
-                    sheet_.SetText(row_, column_, *shown);
+                    cells_.SetText(row_, column_, *shown);
                 } else {
-                    sheet_.SetText(row_, column_, value_);
+                    cells_.SetText(row_, column_, value_);
                 }
                 break;
             case CellType::Text:
                 DecodeOoxmlEscapes(value_, 0);
-                sheet_.SetText(row_, column_, value_);
+                cells_.SetText(row_, column_, value_);
                 break;
             case CellType::Number: {
-                const std::optional<double> number = ParseXsdDouble(value_);
+                const std::optional<double> number =
+                    PlainDigits(value_) ? PlainDigitsValue(value_) : ParseXsdDouble(value_);
                 if (!number) {
                     throw WorkbookReadError("в ячейке " + CellName(row_, column_) + " не число: «" +
                                             QuoteFileText(value_) + "»");
                 }
                 if (!std::isfinite(*number)) {
                     // INF, NaN, 1e400: as a spreadsheet shows a number it cannot hold.
-                    sheet_.SetText(row_, column_, kImpossibleNumberText);
+                    cells_.SetText(row_, column_, kImpossibleNumberText);
                     break;
                 }
                 const NumberKind kind =
                     style_ < styles_.size() ? styles_[style_] : NumberKind::Number;
                 if (const auto shown = SerialDateTimeText(*number, kind, date1904_)) {
-                    sheet_.SetText(row_, column_, *shown);
+                    cells_.SetText(row_, column_, *shown);
                 } else {
-                    sheet_.SetNumber(row_, column_, *number);
+                    cells_.SetNumber(row_, column_, *number);
                 }
                 break;
             }
         }
     }
 
-    Sheet& sheet_;
-    SharedTexts& texts_;
+    Cells& cells_;
+    const SharedTexts& texts_;
     const std::vector<NumberKind>& styles_;
     bool date1904_ = false;
     In in_ = In::Nothing;
@@ -486,7 +686,8 @@ class WorksheetReader {
     int phonetic_ = 0;
     bool hasValue_ = false;
     bool hasFormula_ = false;
-    bool rowGiven_ = false;  // the row element says which row it is
+    bool rowGiven_ = false;    // the row element says which row it is
+    bool referenced_ = false;  // the current cell says where it is
     int valueCount_ = 0;
     std::size_t textFrom_ = 0;  // where the current inline run starts in value_
     std::string value_;
@@ -518,7 +719,22 @@ class Package {
     [[nodiscard]] const std::vector<SheetEntry>& Sheets() const { return book_.sheets; }
 
     void ReadSheet(std::size_t index, Sheet& sheet) const {
-        const SheetEntry& entry = book_.sheets.at(index);
+        SharedTexts texts = ReadSharedTexts();
+        SheetCells cells(sheet, texts);
+        ReadSheetCells(index, cells, texts);
+    }
+
+    // The first sheet straight into a message.
+    [[nodiscard]] std::vector<std::byte> FirstSheetMessage() const {
+        SharedTexts texts = ReadSharedTexts();
+        SheetMessageWriter out(book_.sheets.at(0).name);
+        MessageCells cells(out, texts);
+        ReadSheetCells(0, cells, texts);
+        return out.Finish();
+    }
+
+  private:
+    [[nodiscard]] SharedTexts ReadSharedTexts() const {
         SharedTexts texts;
         for (const auto& [id, relationship] : relationships_) {
             if (EndsWith(relationship.type, kSharedStrings)) {
@@ -526,8 +742,14 @@ class Package {
                          [&](XmlScanner& scanner) { texts.Read(scanner); });
             }
         }
+        return texts;
+    }
+
+    template <class Cells>
+    void ReadSheetCells(std::size_t index, Cells& cells, const SharedTexts& texts) const {
+        const SheetEntry& entry = book_.sheets.at(index);
         const auto found = relationships_.find(entry.relationshipId);
-        WorksheetReader reader(sheet, texts, styles_, book_.date1904);
+        WorksheetReader<Cells> reader(cells, texts, styles_, book_.date1904);
         if (found == relationships_.end() ||
             !ScanPart(*archive_, ResolveTarget(folder_, found->second.target), kMaxSheetPart,
                       [&](XmlScanner& scanner) { reader.Read(scanner); })) {
@@ -535,7 +757,6 @@ class Package {
         }
     }
 
-  private:
     std::shared_ptr<const ZipArchive> archive_;
     WorkbookPart book_;
     std::string folder_;
@@ -575,6 +796,12 @@ std::shared_ptr<Workbook> ReadOfficeOpenXml(std::shared_ptr<const ZipArchive> ar
         package->ReadSheet(static_cast<std::size_t>(index), sheet);
     });
     return book;
+}
+
+std::vector<std::byte> ReadOfficeOpenXmlFirstSheet(std::shared_ptr<const ZipArchive> archive) {
+    const Package package(std::move(archive));
+    if (package.Sheets().empty()) throw WorkbookReadError("в книге нет ни одного листа");
+    return package.FirstSheetMessage();
 }
 
 }  // namespace spreadsheet

@@ -1,9 +1,11 @@
 // Reading an Office Open XML workbook straight from its parts.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/spreadsheet/document/workbook.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
@@ -23,5 +25,9 @@ std::shared_ptr<Workbook> ReadOfficeOpenXml(const std::filesystem::path& file);
 // The same from an archive already open; the book is named `bookName`.
 std::shared_ptr<Workbook> ReadOfficeOpenXml(std::shared_ptr<const ZipArchive> archive,
                                             std::string bookName);
+// The reader's reply for the first sheet (see sheet_message.h), its cells written as the
+// worksheet is scanned. Throws as ReadOfficeOpenXml does (and WorkbookReadError when the book
+// has no sheet), and SheetMessageError for texts beyond the message's limit.
+std::vector<std::byte> ReadOfficeOpenXmlFirstSheet(std::shared_ptr<const ZipArchive> archive);
 
 }  // namespace spreadsheet

@@ -369,6 +369,13 @@ void XmlScanner::ReadConvertedFrom(std::size_t rawAt, std::unique_ptr<ByteSource
     ReadSource();
 }
 
+std::string_view XmlScanner::Ahead(std::size_t want) {
+    if (pendingEnd_ || open_.empty()) return {};
+    while (end_ - begin_ < want && Fill()) {
+    }
+    return {buffer_.data() + begin_, end_ - begin_};
+}
+
 XmlScanner::Token XmlScanner::Next() {
     // The declarations of an element that has ended go with it.
     while (!bindings_.empty() && bindings_.back().depth > Depth()) {

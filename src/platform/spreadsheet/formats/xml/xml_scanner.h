@@ -72,6 +72,14 @@ class XmlScanner {
     // a CDATA section).
     [[nodiscard]] std::string_view RawText() const { return text_; }
 
+    // For a reader that scans the usual shapes of its part itself, between tokens: the bytes not
+    // yet scanned, at least `want` of them where the part has so many, or nothing outside the
+    // root element and while a self-closing element's end is still due. The reader may take
+    // whole, balanced elements from their start with Skip, nested within kMaxDepth; for anything
+    // else it leaves them to Next.
+    std::string_view Ahead(std::size_t want);
+    void Skip(std::size_t count) { begin_ += count; }
+
     // Throws WorkbookReadError naming the part and where in it the scanner stands.
     [[noreturn]] void Fail(const std::string& why) const;
     // The same for a part beyond a limit of this reader: too large, not damaged.

@@ -59,21 +59,27 @@ void WriteU32(std::uint32_t value) {
 // made: the reader holds 1 MiB of it, the program the whole.
 constexpr std::uint32_t kLongReplyTexts = 120;
 void WriteLongReply() {
-    WriteOut("RFSM\x01\x00\x01\x00", 8);  // version 1, a sheet
+    WriteOut("RFSM\x02\x00\x01\x00", 8);  // version 2, a sheet
     WriteU32(0);                          // no name
-    WriteU32(1);
-    WriteU32(kLongReplyTexts);
-    WriteU32(kLongReplyTexts);
     std::string text(std::size_t{1} << 20, 'x');
     for (std::uint32_t i = 0; i < kLongReplyTexts; ++i) {
         text.replace(0, 3, std::to_string(100 + i));
+        WriteOut("\x10", 1);  // a text
         WriteU32(static_cast<std::uint32_t>(text.size()));
         WriteOut(text.data(), text.size());
     }
+    WriteOut("\x11", 1);  // the first row's first cell
+    WriteU32(1);
+    WriteU32(1);
     for (std::uint32_t i = 0; i < kLongReplyTexts; ++i) {
-        WriteOut("\x02", 1);
+        WriteOut("\x07", 1);  // a cell showing text i
         WriteU32(i);
     }
+    WriteOut("\x12", 1);  // the trailer: the corner, the texts and the cells
+    WriteU32(1);
+    WriteU32(kLongReplyTexts);
+    WriteU32(kLongReplyTexts);
+    WriteU32(kLongReplyTexts);
 }
 
 // What the file asks for, read before the sandbox closes.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/spreadsheet/formats/sheet_checks.h"
 #include "support/gtest_printers.h"
 
@@ -20,10 +21,18 @@ namespace {
 using Bytes = std::vector<std::byte>;
 using spreadsheet_test::ExpectSameCells;
 
+constexpr std::uint8_t kNumber = 1;
+constexpr std::uint8_t kSmall = 5;
+constexpr std::uint8_t kInteger = 6;
+constexpr std::uint8_t kTextCell = 7;
+constexpr std::uint8_t kText = 16;
+constexpr std::uint8_t kAt = 17;
+constexpr std::uint8_t kEnd = 18;
+
 // A message built field by field, to make ones the encoder never would.
 class Builder {
   public:
-    explicit Builder(std::uint8_t kind, std::uint16_t version = 1) {
+    explicit Builder(std::uint8_t kind, std::uint16_t version = 2) {
         Raw("RFSM");
         U16(version);
         U8(kind);
@@ -50,6 +59,13 @@ class Builder {
     Builder& Set(std::size_t at, std::uint8_t v) {
         bytes_.at(at) = std::byte{v};
         return *this;
+    }
+    // A sheet's records.
+    Builder& TextRecord(std::string_view text) { return U8(kText).Text(text); }
+    Builder& At(std::uint32_t row, std::uint32_t column) { return U8(kAt).U32(row).U32(column); }
+    Builder& End(std::uint32_t rows, std::uint32_t columns, std::uint32_t texts,
+                 std::uint32_t cells) {
+        return U8(kEnd).U32(rows).U32(columns).U32(texts).U32(cells);
     }
     Builder& Zeros(std::size_t count) {
         bytes_.resize(bytes_.size() + count);
@@ -112,7 +128,8 @@ TEST(SheetMessageTest, NumbersComeBackExactlyAndWholeOnesTravelSmall) {
     for (int r = 1; r <= 100; ++r) {
         for (int c = 1; c <= 100; ++c) lengths.SetNumber(r, c, (r * 7919 + c * 104729) % 2001);
     }
-    EXPECT_LE(EncodeSheetMessage(lengths).size(), 100U * 100U * 3U + 64U);
+    // Each cell its tag and two bytes, each row where it starts.
+    EXPECT_LE(EncodeSheetMessage(lengths).size(), 100U * 100U * 3U + 100U * 9U + 96U);
 }
 
 TEST(SheetMessageTest, EmptySheetComesThroughAsItsSingleEmptyCell) {
@@ -183,9 +200,43 @@ TEST(SheetMessageTest, TextsBeyondTheLimitAreRefusedWithTheLimitNamed) {
 
     // Two texts whose lengths together pass the limit, however few bytes follow.
     Builder declared(kSheet);
-    declared.Text("s").U32(1).U32(2).U32(2).Text("ab").U32(
+    declared.Text("s").TextRecord("ab").U8(kText).U32(
         static_cast<std::uint32_t>(kMaxMessageTextBytes - 1));
-    EXPECT_THROW(DecodeSheetMessage(declared.Zeros(16).Get()), SheetTextLimitError);
+    EXPECT_THROW(DecodeSheetMessage(declared.Zeros(16).End(1, 2, 2, 2).Get()), SheetTextLimitError);
+}
+
+// A reader writes cells as it meets them: out of order, some twice. The last value of a cell
+// stands, as in a sheet; the corner is that of the cells written; each text goes once.
+TEST(SheetMessageTest, CellsWrittenInAnyOrderAndAgainComeBackAsInASheet) {
+    SheetMessageWriter out("Лист");
+    out.SetNumber(3, 2, 7);
+    out.SetText(1, 1, "a");
+    out.SetNumber(1, 1, 2.5);    // takes the place of the text
+    out.SetText(2, 4, "a");      // the same text, sent once
+    out.SetBoolean(3, 2, true);  // takes the place of the number
+    out.SetText(1, 2, "");
+    out.SetNumber(2, 3, -70000);
+    out.SetNumber(2, 2, 1e300);
+    const SheetMessage message = DecodeSheetMessage(out.Finish());
+    ASSERT_EQ(message.kind, SheetMessage::Kind::Sheet);
+    const Sheet& sheet = *message.book->SheetAt(0);
+    EXPECT_EQ(sheet.Name(), "Лист");
+    EXPECT_EQ(sheet.LastCell(), (CellAddress{3, 4}));
+    EXPECT_EQ(sheet.Get(1, 1).number, 2.5);
+    EXPECT_EQ(sheet.Get(1, 2).kind, CellKind::Text);
+    EXPECT_EQ(sheet.Get(1, 2).text, "");
+    EXPECT_EQ(sheet.Get(2, 4).text, "a");
+    EXPECT_EQ(sheet.Get(3, 2).kind, CellKind::Boolean);
+    EXPECT_TRUE(sheet.Get(3, 2).boolean);
+    EXPECT_EQ(sheet.Get(2, 3).number, -70000);
+    EXPECT_EQ(sheet.Get(2, 2).number, 1e300);
+    EXPECT_EQ(sheet.Get(3, 1).kind, CellKind::Empty);
+    EXPECT_EQ(sheet.Strings().Size(), 2U);  // "a" and ""
+
+    // A cell written again and again costs a record each time, up to the most a sheet has.
+    SheetMessageWriter again("s");
+    for (std::size_t i = 0; i < kMaxMessageCellRecords; ++i) again.SetNumber(1, 1, 1);
+    EXPECT_THROW(again.SetNumber(1, 1, 2), WorkbookReadError);
 }
 
 // Every prefix of a valid message is refused, and so is the message with a byte more.
@@ -204,6 +255,41 @@ TEST(SheetMessageTest, EveryTruncationAndAnyTrailingByteIsRefused) {
     }
 }
 
+// A reply damaged anywhere, each byte in turn set to values that make other records, places or
+// counts of it, is refused or comes through as a sheet within the table's limits whose corner
+// holds a cell: never more than the reply says.
+TEST(SheetMessageTest, AnyByteChangedIsRefusedOrStaysWithinTheLimits) {
+    SheetMessageWriter out("s");
+    out.SetText(1, 1, "ab");
+    out.SetNumber(1, 2, 7);
+    out.SetNumber(2, 1, -70000);
+    out.SetNumber(2, 3, 0.5);
+    out.SetBoolean(3, 3, true);
+    out.SetText(1, 1, "c");
+    const Bytes whole = out.Finish();
+    std::size_t refused = 0;
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+        for (const int value : {0, 1, 2, 3, 5, 7, 16, 17, 18, 0x7F, 0xFF}) {
+            Bytes changed = whole;
+            changed[at] = static_cast<std::byte>(value);
+            if (changed == whole) continue;
+            try {
+                const SheetMessage message = DecodeSheetMessage(changed);
+                if (message.kind != SheetMessage::Kind::Sheet) continue;
+                const Sheet& sheet = *message.book->SheetAt(0);
+                const CellAddress corner = sheet.LastCell();
+                EXPECT_LE(corner.row, kMaxReadRows);
+                EXPECT_LE(corner.column, kMaxReadColumns);
+                EXPECT_LE(corner.row * corner.column, 4 * 4)
+                    << "byte " << at << " set to " << value;
+            } catch (const SheetMessageError&) {
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(refused, whole.size());  // most changes are caught
+}
+
 struct BadMessage {
     const char* name;
     Bytes bytes;
@@ -217,10 +303,10 @@ TEST_P(BadMessageTest, IsRefused) {
     EXPECT_THROW(DecodeSheetMessage(GetParam().bytes), SheetMessageError);
 }
 
-// A one-cell sheet whose cell is given by the rest of the bytes.
-Builder OneCell(std::uint32_t textCount = 0) {
+// A sheet named "s" whose records are given by the rest of the bytes.
+Builder Records() {
     Builder b(kSheet);
-    b.Text("s").U32(1).U32(1).U32(textCount);
+    b.Text("s");
     return b;
 }
 
@@ -229,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         BadMessage{"Empty", {}},
         BadMessage{"OtherMagic", Builder(kFailure).Text("x").Set(3, 'X').Get()},
-        BadMessage{"OtherVersion", Builder(kFailure, 2).Text("x").Get()},
+        BadMessage{"OtherVersion", Builder(kFailure, 1).Text("x").Get()},
         BadMessage{"UnknownKind", Builder(9).Text("x").Get()},
         BadMessage{"SpareByteSet", Builder(kFailure).Text("x").Set(7, 1).Get()},
         BadMessage{"EmptyFailure", Builder(kFailure).Text("").Get()},
@@ -237,29 +323,75 @@ INSTANTIATE_TEST_SUITE_P(
         BadMessage{"FailureNotUtf8", Builder(kFailure).Text("a\xff").Get()},
         BadMessage{"FailureLengthBeyondTheBytes", Builder(kFailure).U32(100).Raw("x").Get()},
         BadMessage{"HugeFailureLength", Builder(kFailure).U32(0xFFFFFFFF).Raw("x").Get()},
-        BadMessage{"NameTooLong", Builder(kSheet).Text(std::string(1025, 'n')).Get()},
-        BadMessage{"NameNotUtf8", Builder(kSheet).Text("\xc3").U32(1).U32(1).U32(0).U8(0).Get()},
-        BadMessage{"NoRows", Builder(kSheet).Text("s").U32(0).U32(1).U32(0).Get()},
-        BadMessage{"NoColumns", Builder(kSheet).Text("s").U32(1).U32(0).U32(0).Get()},
+        BadMessage{"NameTooLong",
+                   Builder(kSheet).Text(std::string(1025, 'n')).End(1, 1, 0, 0).Get()},
+        BadMessage{"NameNotUtf8", Builder(kSheet).Text("\xc3").End(1, 1, 0, 0).Get()},
+        BadMessage{"NoTrailer", Records().At(1, 1).U8(kSmall).U16(1).Get()},
+        BadMessage{"NoRows", Records().End(0, 1, 0, 0).Get()},
+        BadMessage{"NoColumns", Records().End(1, 0, 0, 0).Get()},
         BadMessage{"RowsBeyondTheTable",
-                   Builder(kSheet).Text("s").U32(2002).U32(1).U32(0).Zeros(2002).Get()},
+                   Records().At(2002, 1).U8(kSmall).U16(1).End(2002, 1, 0, 1).Get()},
         BadMessage{"ColumnsBeyondTheTable",
-                   Builder(kSheet).Text("s").U32(1).U32(2002).U32(0).Zeros(2002).Get()},
-        BadMessage{"HugeSizeWithFewBytes",
-                   Builder(kSheet).Text("s").U32(0xFFFFFFFF).U32(0xFFFFFFFF).U32(0).Get()},
-        BadMessage{"LargestSizeWithFewBytes",
-                   Builder(kSheet).Text("s").U32(2001).U32(2001).U32(0).Zeros(100).Get()},
-        BadMessage{"MoreTextsThanCells", OneCell(2).Text("a").Text("b").U8(0).Get()},
-        BadMessage{"TextCountBeyondTheBytes", OneCell(1).U8(0).Get()},
-        BadMessage{"HugeTextCount", OneCell(0xFFFFFFFF).U8(0).Get()},
-        BadMessage{"TextLengthBeyondTheBytes", OneCell(1).U32(0x7FFFFFFF).Raw("abc").U8(0).Get()},
-        BadMessage{"TextNotUtf8", OneCell(1).Text("\xe0\x80\x80").U8(2).U32(0).Get()},
-        BadMessage{"TextIndexOutOfRange", OneCell(1).Text("a").U8(2).U32(1).Get()},
-        BadMessage{"TextIndexWithoutTexts", OneCell(0).U8(2).U32(0).Get()},
-        BadMessage{"UnknownCellKind", OneCell(0).U8(5).Get()},
-        BadMessage{"NumberCutShort", OneCell(0).U8(1).Raw("1234567").Get()},
-        BadMessage{"SmallNumberCutShort", OneCell(0).U8(5).U8(1).Get()},
-        BadMessage{"IntegerCutShort", OneCell(0).U8(6).U16(1).U8(0).Get()},
+                   Records().At(1, 2002).U8(kSmall).U16(1).End(1, 2002, 0, 1).Get()},
+        BadMessage{"HugeSize", Records().End(0xFFFFFFFF, 0xFFFFFFFF, 0, 0).Get()},
+        BadMessage{"LargestSizeWithoutCells", Records().End(2001, 2001, 0, 0).Get()},
+        BadMessage{"SizeBeyondTheCells",
+                   Records().At(1, 1).U8(kSmall).U16(1).End(2, 1, 0, 1).Get()},
+        BadMessage{"SizeShortOfTheCells",
+                   Records().At(2, 2).U8(kSmall).U16(1).End(2, 1, 0, 1).Get()},
+        BadMessage{"CellRightOfTheSize",
+                   Records().At(1, 1).U8(kSmall).U16(1).U8(kSmall).U16(1).End(1, 1, 0, 2).Get()},
+        BadMessage{"CellWithoutPlace", Records().U8(kSmall).U16(1).End(1, 1, 0, 1).Get()},
+        BadMessage{"MoreCellsThanSaid",
+                   Records().At(1, 1).U8(kSmall).U16(1).U8(kSmall).U16(1).End(1, 2, 0, 1).Get()},
+        BadMessage{"FewerCellsThanSaid",
+                   Records().At(1, 1).U8(kSmall).U16(1).End(1, 1, 0, 2).Get()},
+        BadMessage{"CellCountBeyondTheBytes",
+                   Records().At(1, 1).U8(kSmall).U16(1).End(1, 1, 0, 100).Get()},
+        BadMessage{"HugeCellCount",
+                   Records().At(1, 1).U8(kSmall).U16(1).End(1, 1, 0, 0xFFFFFFFF).Get()},
+        BadMessage{"MoreTextsThanSaid",
+                   Records()
+                       .TextRecord("a")
+                       .TextRecord("b")
+                       .At(1, 1)
+                       .U8(kTextCell)
+                       .U32(0)
+                       .End(1, 1, 1, 1)
+                       .Get()},
+        BadMessage{"MoreTextsThanCells", Records()
+                                             .TextRecord("a")
+                                             .TextRecord("b")
+                                             .At(1, 1)
+                                             .U8(kTextCell)
+                                             .U32(0)
+                                             .End(1, 1, 2, 1)
+                                             .Get()},
+        BadMessage{"HugeTextCount",
+                   Records().At(1, 1).U8(kSmall).U16(1).End(1, 1, 0xFFFFFFFF, 1).Get()},
+        BadMessage{"TextLengthBeyondTheBytes",
+                   Records().U8(kText).U32(0x7FFFFFFF).Raw("abc").End(1, 1, 1, 1).Get()},
+        BadMessage{"TextNotUtf8", Records()
+                                      .TextRecord("\xe0\x80\x80")
+                                      .At(1, 1)
+                                      .U8(kTextCell)
+                                      .U32(0)
+                                      .End(1, 1, 1, 1)
+                                      .Get()},
+        BadMessage{"TextIndexOutOfRange",
+                   Records().TextRecord("a").At(1, 1).U8(kTextCell).U32(1).End(1, 1, 1, 1).Get()},
+        BadMessage{"TextUsedBeforeItComes",
+                   Records().At(1, 1).U8(kTextCell).U32(0).TextRecord("a").End(1, 1, 1, 1).Get()},
+        BadMessage{"UnknownRecord", Records().At(1, 1).U8(2).End(1, 1, 0, 1).Get()},
+        BadMessage{"PlaceOutsideTheSize",
+                   Records().At(3, 1).U8(kSmall).U16(1).End(1, 1, 0, 1).Get()},
+        BadMessage{"PlaceAtRowZero", Records().At(0, 1).U8(kSmall).U16(1).End(1, 1, 0, 1).Get()},
+        BadMessage{"NumberCutShort", Records().At(1, 1).U8(kNumber).Raw("1234567").Get()},
+        BadMessage{"SmallNumberCutShort", Records().At(1, 1).U8(kSmall).U8(1).Get()},
+        BadMessage{"IntegerCutShort", Records().At(1, 1).U8(kInteger).U16(1).U8(0).Get()},
+        BadMessage{
+            "TrailerInTheMiddle",
+            Records().At(1, 1).U8(kSmall).U16(1).End(1, 1, 0, 1).U8(0).End(1, 1, 0, 1).Get()},
         BadMessage{"OversizedWithinTheTable", Builder(kOversized).U32(2001).U32(2001).Get()},
         BadMessage{"OversizedBeyondTheGrid", Builder(kOversized).U32(1048577).U32(1).Get()},
         BadMessage{"OversizedWithoutRows", Builder(kOversized).U32(0).U32(3000).Get()}),
@@ -279,15 +411,18 @@ TEST(SheetMessageTest, ShortTextsCountAtWhatTheirBuffersCost) {
     constexpr std::uint32_t kTexts = kRows * kColumns;
     ASSERT_GT(std::size_t{kTexts} * vcl::SharedText::Footprint(9), kMaxMessageTextBytes);
     ASSERT_LT(std::size_t{kTexts} * 9, kMaxMessageTextBytes / 4);
-    Builder message(kSheet);
-    message.Text("s").U32(kRows).U32(kColumns).U32(kTexts);
+    Builder message = Records();
     char text[10];
     for (std::uint32_t i = 0; i < kTexts; ++i) {
         std::snprintf(text, sizeof text, "t%08u", i);
-        message.Text(text);
+        message.TextRecord(text);
     }
-    for (std::uint32_t i = 0; i < kTexts; ++i) message.U8(2).U32(i);
-    EXPECT_THROW(DecodeSheetMessage(message.Get()), SheetTextLimitError);
+    for (std::uint32_t r = 0; r < kRows; ++r) {
+        message.At(r + 1, 1);
+        for (std::uint32_t c = 0; c < kColumns; ++c) message.U8(kTextCell).U32(r * kColumns + c);
+    }
+    EXPECT_THROW(DecodeSheetMessage(message.End(kRows, kColumns, kTexts, kTexts).Get()),
+                 SheetTextLimitError);
 }
 
 }  // namespace
