@@ -93,7 +93,8 @@ bool SaveGridToWorkbook(vcl::StringGridStore& Grid, const std::string& FileName,
                         if (text.size() > sizeof entry.bytes) {
                             entry.size = kLong;
                         } else {
-                            std::memcpy(entry.bytes, text.data(), text.size());
+                            // An empty cell's view may have no data at all.
+                            if (!text.empty()) std::memcpy(entry.bytes, text.data(), text.size());
                             entry.size = static_cast<std::uint8_t>(text.size());
                         }
                     }
