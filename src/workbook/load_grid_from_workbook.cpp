@@ -3,7 +3,6 @@
 #include <array>
 #include <bit>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <new>
@@ -63,21 +62,37 @@ class MadeTexts {
 
     void Put(vcl::StringGridStore& grid, int col, int row, const Variant& value,
              const std::string& FileName) {
+        if (value.Type() == automation::VarType::Double &&
+            PutWhole(grid, col, row, value.AsDouble()))
+            return;
+        PutOther(grid, col, row, value, FileName);
+    }
+
+  private:
+    // A whole number, the usual content of a table, goes in as its digits, made in place and
+    // copied once, into the cell; false for any other number.
+    static bool PutWhole(vcl::StringGridStore& grid, int col, int row, double number) {
+        if (!(number > -1e6 && number < 1e7) ||
+            number != static_cast<double>(static_cast<std::int32_t>(number))) {
+            return false;
+        }
+        std::array<char, 16> digits{};
+        const auto made = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                        static_cast<std::int32_t>(number));
+        grid.SetCells(col, row, std::string_view(digits.data(), made.ptr));
+        return true;
+    }
+
+    // Anything but a whole number: the texts of other numbers are made once and shared.
+    [[gnu::noinline]] void PutOther(vcl::StringGridStore& grid, int col, int row,
+                                    const Variant& value, const std::string& FileName) {
         const auto type = value.Type();
         if (type != automation::VarType::Double && type != automation::VarType::Int32) {
             grid.SetCells(col, row, value.ToText());  // short: a boolean, an error, a small integer
             return;
         }
         const double number = value.AsDouble();
-        // A whole number, the usual content of a table, goes in as its digits, made in place and
-        // copied once, into the cell.
-        if (number > -1e6 && number < 1e7 && number == std::trunc(number)) {
-            std::array<char, 16> digits{};
-            const auto made = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                            static_cast<std::int32_t>(number));
-            grid.SetCells(col, row, std::string_view(digits.data(), made.ptr));
-            return;
-        }
+        if (PutWhole(grid, col, row, number)) return;
         const auto bits = std::bit_cast<std::uint64_t>(number);
         Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
         if (!slot.text.empty() && slot.bits == bits) {
@@ -95,7 +110,6 @@ class MadeTexts {
         grid.SetCells(col, row, slot.text);
     }
 
-  private:
     // A text this short sits in its cell and costs nothing more.
     static constexpr std::size_t kShortText = 7;
     static constexpr int kSlotBits = 12;
@@ -157,12 +171,13 @@ bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileNam
             GetProperty(GetProperty(App, "Range", {Variant("A1"), corner}).AsDispatch(), "Value");
         made.CheckBudget(FileName);
 
+        const automation::VariantArray& values = Values.AsArray();
         int k = 1;
         do {
             for (int j = 1; j <= Cols; ++j) {
                 // A text goes in as the workbook holds it, shared: a text that many cells
                 // show is kept once, whatever its length.
-                const Variant value = Values.AsArray().At(k, j);
+                const Variant value = values.At(k, j);
                 if (value.Type() == automation::VarType::String) {
                     Table.SetCells(j - 1, k - 1, value.ToSharedText());
                 } else {

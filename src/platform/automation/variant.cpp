@@ -246,15 +246,10 @@ VariantArray::VariantArray(int rows, int cols, std::shared_ptr<const ArraySource
     CheckSize(rows, cols);
 }
 
-std::size_t VariantArray::IndexOf(int row, int col) const {
-    if (row < 1 || row > rows_ || col < 1 || col > cols_) {
-        throw EOleException(DISP_E_BADINDEX, std::string(kBadIndex) + ": [" + std::to_string(row) +
-                                                 ", " + std::to_string(col) + "] вне массива " +
-                                                 std::to_string(rows_) + " × " +
-                                                 std::to_string(cols_));
-    }
-    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols_) +
-           static_cast<std::size_t>(col - 1);
+void VariantArray::BadIndex(int row, int col) const {
+    throw EOleException(DISP_E_BADINDEX, std::string(kBadIndex) + ": [" + std::to_string(row) +
+                                             ", " + std::to_string(col) + "] вне массива " +
+                                             std::to_string(rows_) + " × " + std::to_string(cols_));
 }
 
 Variant VariantArray::At(int row, int col) const {

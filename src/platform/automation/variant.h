@@ -121,7 +121,13 @@ class VariantArray {
     [[nodiscard]] Variant At(int row, int col) const;
 
   private:
-    [[nodiscard]] std::size_t IndexOf(int row, int col) const;
+    [[nodiscard]] std::size_t IndexOf(int row, int col) const {
+        if (row < 1 || row > rows_ || col < 1 || col > cols_) [[unlikely]]
+            BadIndex(row, col);
+        return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols_) +
+               static_cast<std::size_t>(col - 1);
+    }
+    [[noreturn]] void BadIndex(int row, int col) const;
 
     int rows_;
     int cols_;

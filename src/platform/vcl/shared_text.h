@@ -19,7 +19,10 @@ class SharedText {
     SharedText(SharedText&& other) noexcept : block_(other.block_) { other.block_ = nullptr; }
     SharedText& operator=(const SharedText& other) noexcept;
     SharedText& operator=(SharedText&& other) noexcept;
-    ~SharedText() { Release(); }
+    // The empty text, which most values hold, lets go of nothing: no call.
+    ~SharedText() {
+        if (block_ != nullptr) Release();
+    }
 
     [[nodiscard]] std::string_view View() const {
         return block_ == nullptr ? std::string_view() : std::string_view(Bytes(), block_->size);

@@ -47,13 +47,14 @@ StringGridStore::CellText& StringGridStore::Place(int col, int row) {
     return cells[c];
 }
 
-void StringGridStore::SetCells(int col, int row, std::string_view text) {
+void StringGridStore::SetCellsElsewise(int col, int row, std::string_view text) {
     if (col < 0 || row < 0) throw Exception("Grid index out of range");
     const auto r = static_cast<std::size_t>(row);
     const auto c = static_cast<std::size_t>(col);
-    if (text.empty() && (r >= rows_.size() || c >= rows_[r].size())) return;
+    const bool held = r < rows_.size() && c < rows_[r].size();
+    if (text.empty() && !held) return;
     if (text.size() <= CellText::kInlineCapacity) {
-        CellText& cell = Place(col, row);
+        CellText& cell = held ? rows_[r][c] : Place(col, row);
         if (cell.IsPooled()) {
             pool_[cell.PoolIndex()] = SharedText();
             freePool_.push_back(cell.PoolIndex());
@@ -102,12 +103,6 @@ std::uint32_t StringGridStore::CellText::PoolIndex() const {
     std::uint32_t index = 0;
     std::memcpy(&index, bytes_.data(), sizeof index);
     return index;
-}
-
-void StringGridStore::CellText::SetInline(std::string_view text) {
-    bytes_ = {};
-    std::memcpy(bytes_.data(), text.data(), text.size());
-    bytes_[7] = static_cast<char>(text.size());
 }
 
 void StringGridStore::CellText::SetPooled(std::uint32_t index) {
@@ -196,10 +191,6 @@ void StringGridStore::Commit(StringGridStore&& staged) {
     if (resized) Notify(Change::Size);
     Notify(Change::Cells);
     if (moved) Notify(Change::Current);
-}
-
-void StringGridStore::Notify(Change change) const {
-    if (listener_) listener_(change);
 }
 
 }  // namespace vcl

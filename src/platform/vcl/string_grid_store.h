@@ -48,7 +48,22 @@ class StringGridStore {
     // A long text as the cell holds it, to be shared instead of copied; null for a short one,
     // which sits in the cell itself, and for an empty cell.
     [[nodiscard]] const SharedText* HeldCells(int col, int row) const;
-    void SetCells(int col, int row, std::string_view text);
+    void SetCells(int col, int row, std::string_view text) {
+        // The usual cases without a call: a short text into a cell its row holds, or into the
+        // next one of a row filled left to right, which has its room already.
+        const auto r = static_cast<std::size_t>(row);
+        const auto c = static_cast<std::size_t>(col);
+        if (text.size() <= CellText::kInlineCapacity && row >= 0 && col >= 0 && r < rows_.size()) {
+            std::vector<CellText>& cells = rows_[r];
+            if (c == cells.size() && c < cells.capacity() && !text.empty()) cells.emplace_back();
+            if (c < cells.size() && !cells[c].IsPooled()) {
+                cells[c].SetInline(text);
+                Notify(Change::Cells);
+                return;
+            }
+        }
+        SetCellsElsewise(col, row, text);
+    }
     // The cell holds the text itself, shared with whoever else holds it: a loaded workbook's
     // text that many cells show is kept once.
     void SetCells(int col, int row, const SharedText& text);
@@ -98,7 +113,12 @@ class StringGridStore {
         [[nodiscard]] std::string_view InlineText() const {
             return {bytes_.data(), static_cast<std::size_t>(bytes_[7])};
         }
-        void SetInline(std::string_view text);
+        void SetInline(std::string_view text) {
+            bytes_ = {};
+            // Byte by byte: a call to copy a handful of bytes costs more than the bytes.
+            for (std::size_t i = 0; i < text.size(); ++i) bytes_[i] = text[i];
+            bytes_[7] = static_cast<char>(text.size());
+        }
         void SetPooled(std::uint32_t index);
 
       private:
@@ -106,8 +126,11 @@ class StringGridStore {
         std::array<char, 8> bytes_{};  // bytes_[7]: the inline length, or kPooledTag
     };
 
+    void SetCellsElsewise(int col, int row, std::string_view text);
     CellText& Place(int col, int row);
-    void Notify(Change change) const;
+    void Notify(Change change) const {
+        if (listener_) listener_(change);
+    }
     bool ClampAfterResize();  // true when the current cell had to move
 
     std::vector<std::vector<CellText>> rows_;  // rows_[row][col], grown only as far as written

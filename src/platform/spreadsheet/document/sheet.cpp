@@ -8,6 +8,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/spreadsheet/document/cells_in_order.h"
 #include "platform/vcl/value_text.h"
 
 namespace spreadsheet {
@@ -145,6 +146,7 @@ Sheet::GroupId Sheet::GroupOf(Band& band, int column) {
 
 Sheet::Cell& Sheet::Place(int row, int column) {
     CheckAddress(row, column);
+    Settle();
     const auto b = static_cast<std::size_t>((row - 1) / kBandRows);
     if (bands_.size() <= b) bands_.resize(b + 1);
     Band& band = bands_[b];
@@ -161,6 +163,7 @@ Sheet::Cell& Sheet::Place(int row, int column) {
 
 const Sheet::Cell* Sheet::Find(int row, int column) const {
     CheckAddress(row, column);
+    Settle();
     const auto b = static_cast<std::size_t>((row - 1) / kBandRows);
     if (b >= bands_.size()) return nullptr;
     const Band& band = bands_[b];
@@ -265,6 +268,35 @@ CellAddress Sheet::LastCell() const {
     return last_;
 }
 
+void Sheet::TakeCellsInOrder(std::shared_ptr<const CellsInOrder> cells) {
+    Settle();
+    if (!cells || cells->Count() == 0) return;
+    if (groupsMade_ != 0) throw std::logic_error("лист уже заполнен");
+    last_ = cells->LastCell();
+    lastKnown_ = true;
+    inOrder_ = std::move(cells);
+}
+
+void Sheet::PlaceCellsInOrder() const {
+    // The cells the sheet shows stay what they were; only where they are kept changes.
+    auto& self = const_cast<Sheet&>(*this);
+    const std::shared_ptr<const CellsInOrder> cells = std::move(inOrder_);
+    inOrder_.reset();
+    try {
+        cells->PlaceInto(self);
+    } catch (...) {
+        // Held as they came again, with none of the map made on the way.
+        self.bands_.clear();
+        self.slabs_.clear();
+        self.groupsMade_ = 0;
+        self.reservedColumns_ = 0;
+        last_ = cells->LastCell();
+        lastKnown_ = true;
+        inOrder_ = cells;
+        throw;
+    }
+}
+
 void Sheet::Reserve(int rows, int columns) {
     rows = std::clamp(rows, 0, kMaxRows);
     columns = std::clamp(columns, 0, kMaxColumns);
@@ -283,6 +315,7 @@ void Sheet::ReleaseSpare() const {
 }
 
 std::size_t Sheet::HeldBytes() const {
+    if (inOrder_) return inOrder_->HeldBytes();
     std::size_t bytes = bands_.capacity() * sizeof(Band) + slabs_.capacity() * sizeof(Slab);
     for (const Band& band : bands_) {
         bytes += band.dense.capacity() * sizeof(GroupId) + band.sparse.capacity() * sizeof(Slot);

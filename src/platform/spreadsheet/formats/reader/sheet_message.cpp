@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "platform/spreadsheet/document/cells_in_order.h"
 #include "platform/spreadsheet/formats/encoding/byte_order.h"
 #include "platform/spreadsheet/formats/encoding/utf8.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
@@ -122,6 +123,8 @@ class Reader {
         return bytes_.subspan(at_, std::min(count, Left()));
     }
     void Skip(std::size_t count) { at_ += count; }
+    // Steps back over bytes just taken.
+    void Unread(std::size_t count) { at_ -= count; }
     std::uint8_t U8() { return std::to_integer<std::uint8_t>(Take(1)[0]); }
     std::uint16_t U16() { return little_endian::U16(Take(2).data()); }
     std::uint32_t U32() { return little_endian::U32(Take(4).data()); }
@@ -191,6 +194,60 @@ Trailer TrailerOf(std::span<const std::byte> bytes) {
     return trailer;
 }
 
+// Where a message's cells go: while they come in order (as a reader sends a file's rows), into a
+// stream that keeps them as they came; from the first that does not, into the sheet's map, the
+// cells before it included.
+class DecodedCells {
+  public:
+    DecodedCells(Sheet& sheet, const Trailer& trailer, std::size_t messageBytes)
+        : sheet_(sheet), trailer_(trailer) {
+        // Most cells of a table take a 3-byte record, as in the message.
+        inOrder_.Reserve(std::min(messageBytes, std::size_t{trailer.cells} * 3 + 4096));
+    }
+
+    void Number(int row, int column, double value) {
+        if (ordered_ && inOrder_.AddNumber(row, column, value)) return;
+        ToMap();
+        sheet_.SetNumber(row, column, value);
+    }
+    // Records of whole numbers from 0 to 65535, 3 bytes each: the tag, then the number.
+    void SmallRun(int row, int column, std::span<const std::byte> records) {
+        if (ordered_ && inOrder_.AddSmallRun(row, column, records)) return;
+        ToMap();
+        for (std::size_t i = 0; i < records.size(); i += 3) {
+            sheet_.SetNumber(row, column++, little_endian::U16(records.data() + i + 1));
+        }
+    }
+    void Text(int row, int column, std::uint32_t index) {
+        if (ordered_ && inOrder_.AddText(row, column, index)) return;
+        ToMap();
+        sheet_.SetTextIndex(row, column, index);
+    }
+    void Boolean(int row, int column, bool value) {
+        if (ordered_ && inOrder_.AddBoolean(row, column, value)) return;
+        ToMap();
+        sheet_.SetBoolean(row, column, value);
+    }
+
+    // The sheet with every cell, in one form or the other.
+    void Finish() {
+        if (ordered_) sheet_.TakeCellsInOrder(std::make_shared<CellsInOrder>(inOrder_.Finish()));
+    }
+
+  private:
+    void ToMap() {
+        if (!ordered_) return;
+        ordered_ = false;
+        sheet_.Reserve(static_cast<int>(trailer_.rows), static_cast<int>(trailer_.columns));
+        inOrder_.Finish().PlaceInto(sheet_);
+    }
+
+    Sheet& sheet_;
+    const Trailer& trailer_;
+    CellsInOrder::Builder inOrder_;
+    bool ordered_ = true;
+};
+
 SheetMessage DecodeSheet(Reader& in, const Trailer& trailer) {
     const std::string_view name = in.Text(kMaxMessageNameBytes);
 
@@ -201,7 +258,7 @@ SheetMessage DecodeSheet(Reader& in, const Trailer& trailer) {
     StringTable& strings = sheet.Strings();
     std::vector<std::uint32_t> textIndex;
     textIndex.reserve(trailer.texts);
-    sheet.Reserve(static_cast<int>(trailer.rows), static_cast<int>(trailer.columns));
+    DecodedCells decoded(sheet, trailer, in.Left());
 
     // Counted as the texts will sit in memory, with each buffer's overhead: millions of short
     // texts cost more in headers than in bytes.
@@ -245,46 +302,54 @@ SheetMessage DecodeSheet(Reader& in, const Trailer& trailer) {
             case Record::Number: {
                 const double value = in.F64();
                 const auto [r, c] = place();
-                sheet.SetNumber(r, c, value);
+                decoded.Number(r, c, value);
                 break;
             }
             case Record::Small: {
-                // Whole numbers of a table come in runs along a row: the run is read at once.
-                const std::uint16_t value = in.U16();
-                const auto [r, c] = place();
-                sheet.SetNumber(r, c, value);
-                for (std::span<const std::byte> next = in.Peek(3);
-                     next.size() == 3 &&
-                     std::to_integer<std::uint8_t>(next[0]) ==
-                         static_cast<std::uint8_t>(Record::Small) &&
-                     column <= trailer.columns && cells < trailer.cells;
-                     next = in.Peek(3)) {
-                    in.Skip(3);
-                    ++cells;
-                    if (cells % 4096 == 0) in.Decoded();
-                    sheet.SetNumber(static_cast<int>(row), static_cast<int>(column++),
-                                    little_endian::U16(next.data() + 1));
+                // Whole numbers of a table come in runs along a row: a run is checked and taken
+                // at once, as far as the row and the cells said to come reach.
+                if (row == 0 || column > trailer.columns)
+                    throw SheetMessageError("ячейка вне листа");
+                if (cells == trailer.cells) throw SheetMessageError("ячеек больше, чем сказано");
+                in.Unread(1);
+                const std::span<const std::byte> rest = in.Peek(in.Left());
+                if (rest.size() < 3) throw SheetMessageError("сообщение обрывается");
+                const std::size_t most =
+                    std::min({rest.size() / 3, std::size_t{trailer.columns - column + 1},
+                              std::size_t{trailer.cells - cells}});
+                std::size_t count = 1;
+                while (count < most && std::to_integer<std::uint8_t>(rest[3 * count]) ==
+                                           static_cast<std::uint8_t>(Record::Small)) {
+                    ++count;
                 }
+                decoded.SmallRun(static_cast<int>(row), static_cast<int>(column),
+                                 rest.first(3 * count));
+                in.Skip(3 * count);
+                const std::uint32_t before = cells;
+                cells += static_cast<std::uint32_t>(count);
+                column += static_cast<std::uint32_t>(count);
+                lastRow = std::max(lastRow, row);
                 lastColumn = std::max(lastColumn, column - 1);
+                if (before / 4096 != cells / 4096) in.Decoded();
                 break;
             }
             case Record::Integer: {
                 const auto value = static_cast<std::int32_t>(in.U32());
                 const auto [r, c] = place();
-                sheet.SetNumber(r, c, value);
+                decoded.Number(r, c, value);
                 break;
             }
             case Record::TextCell: {
                 const std::uint32_t index = in.U32();
                 if (index >= textIndex.size()) throw SheetMessageError("неверный номер текста");
                 const auto [r, c] = place();
-                sheet.SetTextIndex(r, c, textIndex[index]);
+                decoded.Text(r, c, textIndex[index]);
                 break;
             }
             case Record::False:
             case Record::True: {
                 const auto [r, c] = place();
-                sheet.SetBoolean(r, c, record == Record::True);
+                decoded.Boolean(r, c, record == Record::True);
                 break;
             }
             default:
@@ -299,6 +364,7 @@ SheetMessage DecodeSheet(Reader& in, const Trailer& trailer) {
     const bool corner = cells == 0 ? trailer.rows == 1 && trailer.columns == 1
                                    : lastRow == trailer.rows && lastColumn == trailer.columns;
     if (!corner) throw SheetMessageError("неверный размер листа");
+    decoded.Finish();
     return message;
 }
 

@@ -1,0 +1,228 @@
+// A sheet's cells as they came in whole, row by row from the top and each row left to right,
+// each cell once: kept as a stream of a few bytes a cell and read through in that order. A table
+// of millions of cells that a reader sent and a caller reads once, in order, is then never
+// placed cell by cell in a sheet's map.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "platform/spreadsheet/document/cell_value.h"
+#include "platform/spreadsheet/document/sheet.h"
+#include "platform/spreadsheet/document/string_table.h"
+
+namespace spreadsheet {
+
+class CellsInOrder {
+    // Each record a tag and its fields, little-endian. A cell record fills the place the last
+    // Place record gave, or else the one right of the cell before it.
+    enum Tag : std::uint8_t {
+        kSmall = 1,    // a whole number from 0 to 65535: 2 bytes
+        kInteger = 2,  // any other whole number an int32 holds, not -0: 4 bytes
+        kNumber = 3,   // 8 bytes
+        kText = 4,     // the index of a text of the sheet's strings: 4 bytes
+        kFalse = 5,
+        kTrue = 6,
+        kPlace = 7,  // the row and column of the next cell: 4 + 4 bytes
+    };
+
+  public:
+    // Takes the cells in; each must come after the one before it, in a later row or further
+    // right in the same row. An Add that is given one that does not adds nothing and returns
+    // false.
+    class Builder {
+      public:
+        bool AddNumber(int row, int column, double value) {
+            // Within the range the casts are exact for whole numbers, and so tell them apart.
+            if (value >= 0 && value <= 65535 &&
+                value == static_cast<double>(static_cast<std::uint16_t>(value)) &&
+                !std::signbit(value)) {
+                return AddSmall(row, column, static_cast<std::uint16_t>(value));
+            }
+            if (!PlaceNext(row, column)) return false;
+            if (value >= INT32_MIN && value <= INT32_MAX &&
+                value == static_cast<double>(static_cast<std::int32_t>(value)) &&
+                !(value == 0 && std::signbit(value))) {
+                Put(kInteger, static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
+            } else {
+                std::byte* at = Room(9);
+                at[0] = std::byte{kNumber};
+                // Any NaN as the one a sheet keeps.
+                const auto bits = value == value ? std::bit_cast<std::uint64_t>(value)
+                                                 : std::uint64_t{0x7FF8'0000'0000'0000};
+                for (int i = 0; i < 8; ++i) at[1 + i] = std::byte((bits >> (8 * i)) & 0xFF);
+                size_ += 9;
+            }
+            return true;
+        }
+        // A whole number from 0 to 65535, the usual content of a table.
+        bool AddSmall(int row, int column, std::uint16_t value) {
+            if (!PlaceNext(row, column)) return false;
+            std::byte* at = Room(3);
+            at[0] = std::byte{kSmall};
+            at[1] = std::byte(value & 0xFF);
+            at[2] = std::byte(value >> 8);
+            size_ += 3;
+            return true;
+        }
+        // Whole numbers from 0 to 65535 in cells side by side from the place on, each given in 3
+        // bytes: one not looked at, then the number, little-endian.
+        bool AddSmallRun(int row, int column, std::span<const std::byte> records) {
+            const std::size_t count = records.size() / 3;
+            if (count == 0) return true;
+            if (!PlaceNext(row, column)) return false;
+            std::byte* at = Room(records.size());
+            std::memcpy(at, records.data(), records.size());
+            for (std::size_t i = 0; i < records.size(); i += 3) at[i] = std::byte{kSmall};
+            size_ += records.size();
+            last_.column += static_cast<int>(count - 1);
+            widest_ = std::max(widest_, last_.column);
+            cells_ += count - 1;
+            return true;
+        }
+        bool AddText(int row, int column, std::uint32_t index) {
+            if (!PlaceNext(row, column)) return false;
+            Put(kText, index);
+            return true;
+        }
+        bool AddBoolean(int row, int column, bool value) {
+            if (!PlaceNext(row, column)) return false;
+            *Room(1) = std::byte{value ? kTrue : kFalse};
+            ++size_;
+            return true;
+        }
+
+        // Room for about this many bytes of records, set aside at once.
+        void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+        // The cells taken in; the builder is spent.
+        CellsInOrder Finish();
+
+      private:
+        bool PlaceNext(int row, int column) {
+            if (row < last_.row || (row == last_.row && column <= last_.column)) return false;
+            if (row != last_.row || column != last_.column + 1) {
+                std::byte* at = Room(9);
+                at[0] = std::byte{kPlace};
+                PutU32(at + 1, static_cast<std::uint32_t>(row));
+                PutU32(at + 5, static_cast<std::uint32_t>(column));
+                size_ += 9;
+            }
+            last_ = {row, column};
+            widest_ = std::max(widest_, column);
+            ++cells_;
+            return true;
+        }
+        void Put(Tag tag, std::uint32_t value) {
+            std::byte* at = Room(5);
+            at[0] = std::byte{tag};
+            PutU32(at + 1, value);
+            size_ += 5;
+        }
+        static void PutU32(std::byte* at, std::uint32_t value) {
+            for (int i = 0; i < 4; ++i) at[i] = std::byte((value >> (8 * i)) & 0xFF);
+        }
+        // At least `count` bytes after those written, counted in only when written.
+        std::byte* Room(std::size_t count) {
+            if (size_ + count > bytes_.size()) Grow(count);
+            return bytes_.data() + size_;
+        }
+        void Grow(std::size_t count);
+
+        std::vector<std::byte> bytes_;
+        std::size_t size_ = 0;
+        std::size_t cells_ = 0;
+        CellAddress last_{0, 0};  // the cell before the next one
+        int widest_ = 0;
+    };
+
+    // Reads the cells in their order. Each place asked for must come after the place asked
+    // before (in a later row, or further right in the same row); Follows says whether it does.
+    class Cursor {
+      public:
+        Cursor(const CellsInOrder& cells, const StringTable& strings)
+            : at_(cells.bytes_.data()),
+              end_(cells.bytes_.data() + cells.bytes_.size()),
+              strings_(&strings) {}
+
+        [[nodiscard]] bool Follows(int row, int column) const {
+            return row > asked_.row || (row == asked_.row && column > asked_.column);
+        }
+        // What the cell at the place holds; nothing where no cell is.
+        CellValue At(int row, int column) {
+            asked_ = {row, column};
+            // The usual case: the next record is the cell asked for.
+            if (at_ != end_ && *at_ != std::byte{kPlace} && next_.row == row &&
+                next_.column == column) {
+                const std::byte* record = at_;
+                at_ += 1 + FieldBytes(*at_);
+                ++next_.column;
+                return ValueOf(record, *strings_);
+            }
+            return Seek(row, column);
+        }
+
+      private:
+        CellValue Seek(int row, int column);
+
+        const std::byte* at_;
+        const std::byte* end_;
+        const StringTable* strings_;
+        CellAddress next_{0, 0};   // where the record at at_ goes
+        CellAddress asked_{0, 0};  // the place asked for last
+    };
+
+    CellsInOrder() = default;
+
+    // The corner of the cells: the last row and the rightmost column any of them is in; 0, 0
+    // for none.
+    [[nodiscard]] CellAddress LastCell() const { return last_; }
+    [[nodiscard]] std::size_t Count() const { return cells_; }
+    [[nodiscard]] std::size_t HeldBytes() const { return bytes_.capacity(); }
+
+    // Writes every cell into the sheet, as its Set calls would.
+    void PlaceInto(Sheet& sheet) const;
+
+  private:
+    static std::uint32_t U32(const std::byte* at) {
+        return std::to_integer<std::uint32_t>(at[0]) | std::to_integer<std::uint32_t>(at[1]) << 8 |
+               std::to_integer<std::uint32_t>(at[2]) << 16 |
+               std::to_integer<std::uint32_t>(at[3]) << 24;
+    }
+    static std::size_t FieldBytes(std::byte tag) {
+        switch (std::to_integer<std::uint8_t>(tag)) {
+            case kSmall:
+                return 2;
+            case kInteger:
+            case kText:
+                return 4;
+            case kNumber:
+                return 8;
+            default:
+                return 0;
+        }
+    }
+    static CellValue ValueOf(const std::byte* record, const StringTable& strings) {
+        if (record[0] == std::byte{kSmall}) {
+            CellValue value;
+            value.kind = CellKind::Number;
+            value.number = std::to_integer<std::uint16_t>(record[1]) |
+                           std::to_integer<std::uint16_t>(record[2]) << 8;
+            return value;
+        }
+        return OtherValueOf(record, strings);
+    }
+    static CellValue OtherValueOf(const std::byte* record, const StringTable& strings);
+
+    std::vector<std::byte> bytes_;
+    std::size_t cells_ = 0;
+    CellAddress last_{0, 0};
+};
+
+}  // namespace spreadsheet
