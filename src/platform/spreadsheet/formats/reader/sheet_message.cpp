@@ -370,7 +370,8 @@ void SheetMessageWriter::Reserve(int rows, int columns) {
     rows = std::clamp(rows, 0, kMaxReadRows);
     columns = std::clamp(columns, 0, kMaxReadColumns);
     // Each row's first cell has its place, each cell at least its tag and a small number.
-    const std::size_t cells = std::size_t{static_cast<unsigned>(rows)} * static_cast<unsigned>(columns);
+    const std::size_t cells =
+        std::size_t{static_cast<unsigned>(rows)} * static_cast<unsigned>(columns);
     bytes_.reserve(used_ + cells * 3 + std::size_t{static_cast<unsigned>(rows)} * kAtBytes +
                    kTrailerBytes);
 }

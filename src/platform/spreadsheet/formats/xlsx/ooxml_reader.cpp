@@ -560,7 +560,8 @@ class WorksheetReader {
             if (*p == ' ' && end - p > 4 && p[1] == 'r' && p[2] == '=' && p[3] == '"') {
                 p += 4;
                 const char* const referenceFrom = p;
-                while (p != end && p - referenceFrom <= static_cast<std::ptrdiff_t>(kMaxReference) &&
+                while (p != end &&
+                       p - referenceFrom <= static_cast<std::ptrdiff_t>(kMaxReference) &&
                        (std::isalnum(static_cast<unsigned char>(*p)) != 0)) {
                     ++p;
                 }
@@ -721,9 +722,8 @@ class WorksheetReader {
                 cells_.SetText(row_, column_, value_);
                 break;
             case CellType::Number: {
-                const std::optional<double> number = PlainDigits(value)
-                                                         ? PlainDigitsValue(value)
-                                                         : ParseXsdDouble(value);
+                const std::optional<double> number =
+                    PlainDigits(value) ? PlainDigitsValue(value) : ParseXsdDouble(value);
                 if (!number) {
                     throw WorkbookReadError("в ячейке " + CellName(row_, column_) + " не число: «" +
                                             QuoteFileText(value) + "»");
@@ -762,7 +762,7 @@ class WorksheetReader {
     bool rowGiven_ = false;    // the row element says which row it is
     bool referenced_ = false;  // the current cell says where it is
     int valueCount_ = 0;
-    int openCells_ = 0;  // cells begun by the general path and not yet ended
+    int openCells_ = 0;         // cells begun by the general path and not yet ended
     std::size_t textFrom_ = 0;  // where the current inline run starts in value_
     std::string value_;
 };
