@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/formats/reader/sheet_message.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -372,8 +374,23 @@ void SheetMessageWriter::Reserve(int rows, int columns) {
     // Each row's first cell has its place, each cell at least its tag and a small number.
     const std::size_t cells =
         std::size_t{static_cast<unsigned>(rows)} * static_cast<unsigned>(columns);
-    bytes_.reserve(used_ + cells * 3 + std::size_t{static_cast<unsigned>(rows)} * kAtBytes +
-                   kTrailerBytes);
+    Reserved(used_ + cells * 3 + std::size_t{static_cast<unsigned>(rows)} * kAtBytes +
+             kTrailerBytes);
+}
+
+// A large message in huge pages where the system has them: its pages are faulted in one
+// by one otherwise, thousands of faults for a table. Pages still come only as they are touched.
+void SheetMessageWriter::Reserved(std::size_t capacity) {
+    if (capacity <= bytes_.capacity()) return;
+    bytes_.reserve(capacity);
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto from = reinterpret_cast<std::uintptr_t>(bytes_.data());
+    const std::uintptr_t first = (from + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (from + bytes_.capacity()) & ~(kHugePage - 1);
+    if (last > first) {
+        // Only advice: without it the pages come one by one.
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
 }
 
 // Zero-filled a step ahead within what is reserved, doubled beyond it: a message of millions
@@ -381,9 +398,7 @@ void SheetMessageWriter::Reserve(int rows, int columns) {
 void SheetMessageWriter::MakeRoom(std::size_t count) {
     constexpr std::size_t kStep = std::size_t{1} << 20;
     const std::size_t needed = used_ + count;
-    if (needed > bytes_.capacity()) {
-        bytes_.reserve(std::max(needed, 2 * bytes_.capacity()));
-    }
+    if (needed > bytes_.capacity()) Reserved(std::max(needed, 2 * bytes_.capacity()));
     bytes_.resize(std::min(bytes_.capacity(), std::max(needed, bytes_.size() + kStep)));
 }
 

@@ -164,6 +164,7 @@ class SheetMessageWriter {
         return at;
     }
     void MakeRoom(std::size_t count);
+    void Reserved(std::size_t capacity);  // at least this capacity
     static void PutU32(std::byte* at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i) at[i] = std::byte((value >> (8 * i)) & 0xFF);
     }

@@ -362,7 +362,11 @@ class WorksheetReader {
   public:
     WorksheetReader(Cells& cells, const SharedTexts& texts, const std::vector<NumberKind>& styles,
                     bool date1904)
-        : cells_(cells), texts_(texts), styles_(styles), date1904_(date1904) {}
+        : cells_(cells),
+          texts_(texts),
+          styles_(styles),
+          date1904_(date1904),
+          plainStyle_(styles.empty() || styles.front() == NumberKind::Number) {}
 
     void Read(XmlScanner& scanner) {
         for (;;) {
@@ -593,7 +597,12 @@ class WorksheetReader {
             } else {
                 CellAttribute("r", reference, reference);
             }
-            Store({digitsFrom, digits});
+            if (plainStyle_ && row_ >= 1 && row_ <= kMaxReadRows && column_ >= 1 &&
+                column_ <= kMaxReadColumns) {
+                cells_.SetNumber(row_, column_, PlainDigitsValue({digitsFrom, digits}));
+            } else {
+                Store({digitsFrom, digits});
+            }
             done = p;
         }
         return static_cast<std::size_t>(done - from);
@@ -751,6 +760,7 @@ class WorksheetReader {
     const SharedTexts& texts_;
     const std::vector<NumberKind>& styles_;
     bool date1904_ = false;
+    bool plainStyle_ = true;  // a cell without a style shows a plain number, no date or time
     In in_ = In::Nothing;
     CellType type_ = CellType::Number;
     std::size_t style_ = 0;
