@@ -92,6 +92,17 @@ class SheetMessageWriter {
         }
         SetOtherNumber(row, column, value);
     }
+    // The same as SetNumber(row, column, static_cast<double>(value)), for a reader that has the
+    // number as a whole one already.
+    void SetWholeNumber(int row, int column, std::uint64_t value) {
+        if (value <= 65535) {
+            std::byte* at = Place(row, column, kSmallRecord, 2);
+            at[0] = std::byte(value & 0xFF);
+            at[1] = std::byte(value >> 8);
+            return;
+        }
+        SetOtherNumber(row, column, static_cast<double>(value));
+    }
     void SetText(int row, int column, std::string_view text);
     // The index by which cells show this text, sent once whatever number of cells show it.
     std::uint32_t AddText(std::string_view text);

@@ -297,10 +297,14 @@ bool PlainDigits(std::string_view text) {
     return true;
 }
 
+std::uint64_t PlainDigitsWhole(std::string_view digits) {
+    std::uint64_t value = 0;
+    for (const char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+}
+
 double PlainDigitsValue(std::string_view digits) {
-    std::int64_t value = 0;
-    for (const char c : digits) value = value * 10 + (c - '0');
-    return static_cast<double>(value);
+    return static_cast<double>(PlainDigitsWhole(digits));
 }
 
 enum class CellType : std::uint8_t { Number, SharedText, InlineText, Boolean, Date, Text };
@@ -320,6 +324,9 @@ class SheetCells {
   public:
     SheetCells(Sheet& sheet, SharedTexts& texts) : sheet_(sheet), texts_(texts) {}
     void SetNumber(int row, int column, double value) { sheet_.SetNumber(row, column, value); }
+    void SetWholeNumber(int row, int column, std::uint64_t value) {
+        sheet_.SetNumber(row, column, static_cast<double>(value));
+    }
     void SetText(int row, int column, std::string_view text) { sheet_.SetText(row, column, text); }
     void SetSharedText(int row, int column, std::uint32_t index) {
         sheet_.SetTextIndex(row, column, texts_.IndexIn(sheet_.Strings(), index));
@@ -337,6 +344,9 @@ class MessageCells {
   public:
     MessageCells(SheetMessageWriter& out, SharedTexts& texts) : out_(out), texts_(texts) {}
     void SetNumber(int row, int column, double value) { out_.SetNumber(row, column, value); }
+    void SetWholeNumber(int row, int column, std::uint64_t value) {
+        out_.SetWholeNumber(row, column, value);
+    }
     void SetText(int row, int column, std::string_view text) { out_.SetText(row, column, text); }
     // A text that many cells show is sent, hashed and compared once.
     void SetSharedText(int row, int column, std::uint32_t index) {
@@ -599,7 +609,7 @@ class WorksheetReader {
             }
             if (plainStyle_ && row_ >= 1 && row_ <= kMaxReadRows && column_ >= 1 &&
                 column_ <= kMaxReadColumns) {
-                cells_.SetNumber(row_, column_, PlainDigitsValue({digitsFrom, digits}));
+                cells_.SetWholeNumber(row_, column_, PlainDigitsWhole({digitsFrom, digits}));
             } else {
                 Store({digitsFrom, digits});
             }
