@@ -576,7 +576,8 @@ class WorksheetReader {
                 const char* const referenceFrom = p;
                 while (p != end &&
                        p - referenceFrom <= static_cast<std::ptrdiff_t>(kMaxReference) &&
-                       (std::isalnum(static_cast<unsigned char>(*p)) != 0)) {
+                       ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') ||
+                        (*p >= '0' && *p <= '9'))) {
                     ++p;
                 }
                 if (p == end || *p != '"' || p == referenceFrom ||
