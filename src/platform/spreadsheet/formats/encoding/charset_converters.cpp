@@ -50,7 +50,10 @@ class Charset {
             const char32_t code = little_endian::U32(out.data());
             characters_[b] = mapped && code <= 0x10FFFF ? code : kReplacement;
         }
-        iconv_close(table);
+        // Kept open, and its module loaded, for as long as the list lives: the system unloads a
+        // module whose last converter closes, and loading and unloading fifty of them costs a
+        // reader more than a small workbook does.
+        converter_ = table;
         available_ = true;
     }
 
@@ -194,13 +197,15 @@ std::vector<std::unique_ptr<Charset>> MakeList() {
     return list;
 }
 
+// Never destroyed: closing the converters at exit would unload their modules one by one, for
+// nothing, as the process ends.
 const std::vector<std::unique_ptr<Charset>>& List() {
-    static const std::vector<std::unique_ptr<Charset>> list = [] {
-        auto made = MakeList();
-        for (auto& charset : made) charset->Open();
+    static const auto* const list = [] {
+        auto* made = new std::vector<std::unique_ptr<Charset>>(MakeList());
+        for (auto& charset : *made) charset->Open();
         return made;
     }();
-    return list;
+    return *list;
 }
 
 }  // namespace

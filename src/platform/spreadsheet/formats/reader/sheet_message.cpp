@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/formats/reader/sheet_message.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -397,6 +399,8 @@ std::string_view CutAtCharacter(std::string_view utf8, std::size_t maxBytes) {
 SheetMessageWriter::SheetMessageWriter(std::string_view sheetName)
     : texts_(16, TextHash{&bytes_}, TextEqual{&bytes_}) {
     bytes_.reserve(64 * 1024);
+    static_assert(kSmallRecord == static_cast<std::uint8_t>(Record::Small) &&
+                  kAtRecord == static_cast<std::uint8_t>(Record::At));
     Append(kMagic.data(), kMagic.size());
     U16(kVersion);
     U8(static_cast<std::uint8_t>(Tag::Sheet));
@@ -430,66 +434,73 @@ void SheetMessageWriter::U32(std::uint32_t value) {
     Append(le.data(), le.size());
 }
 
-std::byte* SheetMessageWriter::Grow(std::size_t count) {
-    const std::size_t at = bytes_.size();
-    bytes_.resize(at + count);
-    return bytes_.data() + at;
+void SheetMessageWriter::Reserve(int rows, int columns) {
+    rows = std::clamp(rows, 0, kMaxReadRows);
+    columns = std::clamp(columns, 0, kMaxReadColumns);
+    // Each row's first cell has its place, each cell at least its tag and a small number.
+    const std::size_t cells =
+        std::size_t{static_cast<unsigned>(rows)} * static_cast<unsigned>(columns);
+    Reserved(used_ + cells * 3 + std::size_t{static_cast<unsigned>(rows)} * kAtBytes +
+             kTrailerBytes);
 }
 
-void SheetMessageWriter::PutU32(std::byte* at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = std::byte((value >> (8 * i)) & 0xFF);
+// A large message in huge pages where the system has them: its pages are faulted in one
+// by one otherwise, thousands of faults for a table. Pages still come only as they are touched.
+void SheetMessageWriter::Reserved(std::size_t capacity) {
+    if (capacity <= bytes_.capacity()) return;
+    bytes_.reserve(capacity);
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto from = reinterpret_cast<std::uintptr_t>(bytes_.data());
+    const std::uintptr_t first = (from + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (from + bytes_.capacity()) & ~(kHugePage - 1);
+    if (last > first) {
+        // Only advice: without it the pages come one by one.
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+}
+
+// Zero-filled a step ahead within what is reserved, doubled beyond it: a message of millions
+// of records is filled in few calls and moved a few times, each page touched once as it fills.
+void SheetMessageWriter::MakeRoom(std::size_t count) {
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    const std::size_t needed = used_ + count;
+    if (needed > bytes_.capacity()) Reserved(std::max(needed, 2 * bytes_.capacity()));
+    bytes_.resize(std::min(bytes_.capacity(), std::max(needed, bytes_.size() + kStep)));
+}
+
+void SheetMessageWriter::Refuse(int row, int column) const {
+    if (row < 1 || row > kMaxReadRows || column < 1 || column > kMaxReadColumns) {
+        throw std::out_of_range("ячейка вне листа, который передаёт сообщение");
+    }
+    throw WorkbookReadError("файл слишком велик для чтения: в листе больше " +
+                            std::to_string(kMaxMessageCellRecords) + " записей ячеек");
 }
 
 // Copied by hand: GCC's overflow check misreads a vector's range insert at -O3.
 void SheetMessageWriter::Append(const void* data, std::size_t size) {
     if (size == 0) return;
-    const std::size_t at = bytes_.size();
-    bytes_.resize(at + size);
-    std::memcpy(bytes_.data() + at, data, size);
+    std::memcpy(Grow(size), data, size);
 }
 
-void SheetMessageWriter::Place(int row, int column, std::uint8_t tag) {
-    if (row < 1 || row > kMaxReadRows || column < 1 || column > kMaxReadColumns) {
-        throw std::out_of_range("ячейка вне листа, который передаёт сообщение");
-    }
-    if (cellRecords_ == kMaxMessageCellRecords) {
-        throw WorkbookReadError("файл слишком велик для чтения: в листе больше " +
-                                std::to_string(kMaxMessageCellRecords) + " записей ячеек");
-    }
-    ++cellRecords_;
-    if (row != nextRow_ || column != nextColumn_) {
-        std::byte* at = Grow(9);
-        at[0] = std::byte{static_cast<std::uint8_t>(Record::At)};
-        PutU32(at + 1, static_cast<std::uint32_t>(row));
-        PutU32(at + 5, static_cast<std::uint32_t>(column));
-    }
-    nextRow_ = row;
-    nextColumn_ = column + 1;
-    lastRow_ = std::max(lastRow_, row);
-    lastColumn_ = std::max(lastColumn_, column);
-    U8(tag);
-}
-
-void SheetMessageWriter::SetNumber(int row, int column, double value) {
+void SheetMessageWriter::SetOtherNumber(int row, int column, double value) {
     const std::uint8_t tag = NumberRecord(value);
-    Place(row, column, tag);
     switch (static_cast<Record>(tag)) {
         case Record::Small: {
             const auto small = static_cast<std::uint16_t>(value);
-            std::byte* at = Grow(2);
+            std::byte* at = Place(row, column, tag, 2);
             at[0] = std::byte(small & 0xFF);
             at[1] = std::byte(small >> 8);
             break;
         }
         case Record::Integer:
-            U32(static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
+            PutU32(Place(row, column, tag, 4),
+                   static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
             break;
         default: {
             std::uint64_t bits = 0;
             std::memcpy(&bits, &value, sizeof bits);
-            for (int shift = 0; shift < 64; shift += 8) {
-                U8(static_cast<std::uint8_t>((bits >> shift) & 0xFF));
-            }
+            std::byte* at = Place(row, column, tag, 8);
+            for (int i = 0; i < 8; ++i) at[i] = std::byte((bits >> (8 * i)) & 0xFF);
         }
     }
 }
@@ -505,7 +516,7 @@ std::uint32_t SheetMessageWriter::AddText(std::string_view text) {
     if (textBytes_ > kMaxMessageTextBytes) throw SheetTextLimitError();
     U8(static_cast<std::uint8_t>(Record::Text));
     U32(static_cast<std::uint32_t>(text.size()));
-    const TextAt at{bytes_.size(), static_cast<std::uint32_t>(text.size()), textCount_};
+    const TextAt at{used_, static_cast<std::uint32_t>(text.size()), textCount_};
     Append(text.data(), text.size());
     texts_.insert(at);
     return textCount_++;
@@ -517,12 +528,11 @@ void SheetMessageWriter::SetText(int row, int column, std::string_view text) {
 
 void SheetMessageWriter::SetTextIndex(int row, int column, std::uint32_t index) {
     if (index >= textCount_) throw std::out_of_range("нет текста с таким номером");
-    Place(row, column, static_cast<std::uint8_t>(Record::TextCell));
-    U32(index);
+    PutU32(Place(row, column, static_cast<std::uint8_t>(Record::TextCell), 4), index);
 }
 
 void SheetMessageWriter::SetBoolean(int row, int column, bool value) {
-    Place(row, column, static_cast<std::uint8_t>(value ? Record::True : Record::False));
+    Place(row, column, static_cast<std::uint8_t>(value ? Record::True : Record::False), 0);
 }
 
 std::vector<std::byte> SheetMessageWriter::Finish() {
@@ -532,6 +542,8 @@ std::vector<std::byte> SheetMessageWriter::Finish() {
     U32(textCount_);
     U32(static_cast<std::uint32_t>(cellRecords_));
     texts_.clear();
+    bytes_.resize(used_);
+    used_ = 0;
     return std::move(bytes_);
 }
 

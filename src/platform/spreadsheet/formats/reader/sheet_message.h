@@ -3,7 +3,10 @@
 // damaged file has taken over, so it checks every byte and every size before it relies on them.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -72,7 +75,34 @@ class SheetMessageWriter {
   public:
     explicit SheetMessageWriter(std::string_view sheetName);
 
-    void SetNumber(int row, int column, double value);
+    // Room for the cells of a used range of rows × columns (within kMaxReadRows ×
+    // kMaxReadColumns), each as the smallest record: address space only until cells fill it.
+    void Reserve(int rows, int columns);
+
+    void SetNumber(int row, int column, double value) {
+        // Whole numbers up to 65535, the usual content of a table, go without a call.
+        if (value >= 0 && value <= 65535 && !std::signbit(value)) {
+            const auto small = static_cast<std::uint16_t>(value);
+            if (static_cast<double>(small) == value) {
+                std::byte* at = Place(row, column, kSmallRecord, 2);
+                at[0] = std::byte(small & 0xFF);
+                at[1] = std::byte(small >> 8);
+                return;
+            }
+        }
+        SetOtherNumber(row, column, value);
+    }
+    // The same as SetNumber(row, column, static_cast<double>(value)), for a reader that has the
+    // number as a whole one already.
+    void SetWholeNumber(int row, int column, std::uint64_t value) {
+        if (value <= 65535) {
+            std::byte* at = Place(row, column, kSmallRecord, 2);
+            at[0] = std::byte(value & 0xFF);
+            at[1] = std::byte(value >> 8);
+            return;
+        }
+        SetOtherNumber(row, column, static_cast<double>(value));
+    }
     void SetText(int row, int column, std::string_view text);
     // The index by which cells show this text, sent once whatever number of cells show it.
     std::uint32_t AddText(std::string_view text);
@@ -103,15 +133,57 @@ class SheetMessageWriter {
         bool operator()(const TextAt& a, std::string_view b) const { return View(a) == b; }
     };
 
-    void Place(int row, int column, std::uint8_t tag);
-    void U8(std::uint8_t value) { bytes_.push_back(std::byte{value}); }
+    static constexpr std::uint8_t kSmallRecord = 5;
+    static constexpr std::uint8_t kAtRecord = 17;
+    static constexpr std::size_t kAtBytes = 9;
+
+    // The cell's record with its tag written, and its place before it when it does not follow
+    // the cell before; gives where the record's valueBytes go.
+    std::byte* Place(int row, int column, std::uint8_t tag, std::size_t valueBytes) {
+        if (row < 1 || row > kMaxReadRows || column < 1 || column > kMaxReadColumns ||
+            cellRecords_ == kMaxMessageCellRecords) {
+            Refuse(row, column);
+        }
+        ++cellRecords_;
+        if (bytes_.size() - used_ < kAtBytes + 1 + valueBytes) MakeRoom(kAtBytes + 1 + valueBytes);
+        std::byte* at = bytes_.data() + used_;
+        if (row != nextRow_ || column != nextColumn_) {
+            at[0] = std::byte{kAtRecord};
+            PutU32(at + 1, static_cast<std::uint32_t>(row));
+            PutU32(at + 5, static_cast<std::uint32_t>(column));
+            at += kAtBytes;
+        }
+        nextRow_ = row;
+        nextColumn_ = column + 1;
+        lastRow_ = std::max(lastRow_, row);
+        lastColumn_ = std::max(lastColumn_, column);
+        at[0] = std::byte{tag};
+        used_ = static_cast<std::size_t>(at + 1 + valueBytes - bytes_.data());
+        return at + 1;
+    }
+    [[noreturn]] void Refuse(int row, int column) const;
+    void SetOtherNumber(int row, int column, double value);
+    void U8(std::uint8_t value) { *Grow(1) = std::byte{value}; }
     void U16(std::uint16_t value);
     void U32(std::uint32_t value);
     void Append(const void* data, std::size_t size);
-    std::byte* Grow(std::size_t count);  // room for count more bytes at the end
-    static void PutU32(std::byte* at, std::uint32_t value);
+    // Room for count more bytes at the end, written by the caller.
+    std::byte* Grow(std::size_t count) {
+        if (bytes_.size() - used_ < count) MakeRoom(count);
+        std::byte* at = bytes_.data() + used_;
+        used_ += count;
+        return at;
+    }
+    void MakeRoom(std::size_t count);
+    void Reserved(std::size_t capacity);  // at least this capacity
+    static void PutU32(std::byte* at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) at[i] = std::byte((value >> (8 * i)) & 0xFF);
+    }
 
+    // The message is the first used_ bytes; the rest is room made ahead, a little at a time,
+    // so that a record costs no call and a reservation no memory until it is used.
     std::vector<std::byte> bytes_;
+    std::size_t used_ = 0;
     std::unordered_set<TextAt, TextHash, TextEqual> texts_;
     std::uint32_t textCount_ = 0;
     std::size_t textBytes_ = 0;

@@ -297,10 +297,14 @@ bool PlainDigits(std::string_view text) {
     return true;
 }
 
-std::optional<double> PlainDigitsValue(std::string_view digits) {
-    std::int64_t value = 0;
-    for (const char c : digits) value = value * 10 + (c - '0');
-    return static_cast<double>(value);
+std::uint64_t PlainDigitsWhole(std::string_view digits) {
+    std::uint64_t value = 0;
+    for (const char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
+    return value;
+}
+
+double PlainDigitsValue(std::string_view digits) {
+    return static_cast<double>(PlainDigitsWhole(digits));
 }
 
 enum class CellType : std::uint8_t { Number, SharedText, InlineText, Boolean, Date, Text };
@@ -320,6 +324,9 @@ class SheetCells {
   public:
     SheetCells(Sheet& sheet, SharedTexts& texts) : sheet_(sheet), texts_(texts) {}
     void SetNumber(int row, int column, double value) { sheet_.SetNumber(row, column, value); }
+    void SetWholeNumber(int row, int column, std::uint64_t value) {
+        sheet_.SetNumber(row, column, static_cast<double>(value));
+    }
     void SetText(int row, int column, std::string_view text) { sheet_.SetText(row, column, text); }
     void SetSharedText(int row, int column, std::uint32_t index) {
         sheet_.SetTextIndex(row, column, texts_.IndexIn(sheet_.Strings(), index));
@@ -337,6 +344,9 @@ class MessageCells {
   public:
     MessageCells(SheetMessageWriter& out, SharedTexts& texts) : out_(out), texts_(texts) {}
     void SetNumber(int row, int column, double value) { out_.SetNumber(row, column, value); }
+    void SetWholeNumber(int row, int column, std::uint64_t value) {
+        out_.SetWholeNumber(row, column, value);
+    }
     void SetText(int row, int column, std::string_view text) { out_.SetText(row, column, text); }
     // A text that many cells show is sent, hashed and compared once.
     void SetSharedText(int row, int column, std::uint32_t index) {
@@ -345,7 +355,8 @@ class MessageCells {
         out_.SetTextIndex(row, column, sent);
     }
     void SetBoolean(int row, int column, bool value) { out_.SetBoolean(row, column, value); }
-    void Reserve(int, int) {}
+    // Address space only: what a used range that is not there claims costs no memory.
+    void Reserve(int rows, int columns) { out_.Reserve(rows, columns); }
 
   private:
     SheetMessageWriter& out_;
@@ -361,7 +372,11 @@ class WorksheetReader {
   public:
     WorksheetReader(Cells& cells, const SharedTexts& texts, const std::vector<NumberKind>& styles,
                     bool date1904)
-        : cells_(cells), texts_(texts), styles_(styles), date1904_(date1904) {}
+        : cells_(cells),
+          texts_(texts),
+          styles_(styles),
+          date1904_(date1904),
+          plainStyle_(styles.empty() || styles.front() == NumberKind::Number) {}
 
     void Read(XmlScanner& scanner) {
         for (;;) {
@@ -384,6 +399,7 @@ class WorksheetReader {
             const std::string_view name = scanner.LocalName();
             if (token == Token::EndElement) {
                 if (name == "c") {
+                    --openCells_;
                     Store();
                     in_ = In::Nothing;
                 } else if (name == "v" || name == "t") {
@@ -395,6 +411,7 @@ class WorksheetReader {
                 continue;
             }
             if (name == "c") {
+                ++openCells_;
                 StartCell(scanner);
             } else if (in_ == In::Cell && name == "v") {
                 if (valueCount_++ > 0) {
@@ -433,8 +450,15 @@ class WorksheetReader {
     // Anything else is left untouched to the general path, false.
     bool ReadPlainCell(XmlScanner& scanner) {
         if (scanner.Depth() + 2 > XmlScanner::kMaxDepth) return false;
+        const std::string_view buffered = scanner.Ahead(kPlainCellBytes);
+        if (openCells_ == 0) {
+            if (const std::size_t taken = ReadNumberCells(buffered)) {
+                scanner.Skip(taken);
+                return true;
+            }
+        }
         // Looked at no further than a plain cell may reach: a failed look costs little.
-        const std::string_view ahead = scanner.Ahead(kPlainCellBytes).substr(0, kPlainCellBytes);
+        const std::string_view ahead = buffered.substr(0, kPlainCellBytes);
         const std::size_t n = ahead.size();
         std::size_t p = 0;
         const auto skipSpace = [&] {
@@ -524,12 +548,75 @@ class WorksheetReader {
         if (hasValue) {
             valueCount_ = 1;
             hasValue_ = true;
-            value_.assign(value);
+            // An end of a cell with none open stores the last cell again: as it was read.
+            if (openCells_ > 0) value_.assign(value);
         }
-        Store();
+        Store(hasValue ? value : std::string_view());
         in_ = In::Nothing;
         scanner.Skip(p);
         return true;
+    }
+
+    // The commonest cells, `<c><v>digits</v></c>` and `<c r="B7"><v>digits</v></c>` with at most
+    // 15 digits and white space before them, taken from the bytes in hand as long as they come,
+    // each stored as the general path stores it; only where no cell is open, so that no later
+    // end of a cell looks at what they leave behind. How many bytes they took.
+    std::size_t ReadNumberCells(std::string_view ahead) {
+        constexpr std::size_t kMaxReference = 16;
+        const char* const from = ahead.data();
+        const char* const end = from + ahead.size();
+        const char* done = from;
+        for (const char* p = from;;) {
+            while (p != end && IsXmlSpace(*p)) ++p;
+            if (end - p < 3 || p[0] != '<' || p[1] != 'c') break;
+            p += 2;
+            std::string_view reference;
+            if (*p == ' ' && end - p > 4 && p[1] == 'r' && p[2] == '=' && p[3] == '"') {
+                p += 4;
+                const char* const referenceFrom = p;
+                while (p != end &&
+                       p - referenceFrom <= static_cast<std::ptrdiff_t>(kMaxReference) &&
+                       ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') ||
+                        (*p >= '0' && *p <= '9'))) {
+                    ++p;
+                }
+                if (p == end || *p != '"' || p == referenceFrom ||
+                    p - referenceFrom > static_cast<std::ptrdiff_t>(kMaxReference)) {
+                    break;
+                }
+                reference = {referenceFrom, static_cast<std::size_t>(p - referenceFrom)};
+                ++p;
+            }
+            if (end - p < 4 || std::string_view(p, 4) != "><v>") break;
+            p += 4;
+            const char* const digitsFrom = p;
+            while (p != end && *p >= '0' && *p <= '9' && p - digitsFrom < 16) ++p;
+            const auto digits = static_cast<std::size_t>(p - digitsFrom);
+            if (digits == 0 || digits > 15 || end - p < 8 || std::string_view(p, 8) != "</v></c>") {
+                break;
+            }
+            p += 8;
+            // As StartCell, CellAttribute and EndCellAttributes leave a cell of this shape.
+            type_ = CellType::Number;
+            style_ = 0;
+            hasValue_ = true;
+            hasFormula_ = false;
+            valueCount_ = 1;
+            referenced_ = false;
+            if (reference.empty()) {
+                ++column_;
+            } else {
+                CellAttribute("r", reference, reference);
+            }
+            if (plainStyle_ && row_ >= 1 && row_ <= kMaxReadRows && column_ >= 1 &&
+                column_ <= kMaxReadColumns) {
+                cells_.SetWholeNumber(row_, column_, PlainDigitsWhole({digitsFrom, digits}));
+            } else {
+                Store({digitsFrom, digits});
+            }
+            done = p;
+        }
+        return static_cast<std::size_t>(done - from);
     }
 
     void StartRow(XmlScanner& scanner) {
@@ -604,7 +691,10 @@ class WorksheetReader {
         }
     }
 
-    void Store() {
+    void Store() { Store(value_); }
+
+    // `value` is the cell's value as read, value_ or a view of the part's bytes.
+    void Store(std::string_view value) {
         if (!hasValue_) return;  // a formula with no result kept at all stays an empty cell
         if (row_ < 1 || column_ < 1 || column_ > kMaxColumns) {
             throw WorkbookReadError("ячейка за пределами листа");
@@ -612,7 +702,7 @@ class WorksheetReader {
         if (row_ > kMaxReadRows || column_ > kMaxReadColumns) {
             throw WorkbookReadError(OversizedSheetText(row_, column_));
         }
-        if (value_.empty() && type_ != CellType::InlineText) {
+        if (value.empty() && type_ != CellType::InlineText) {
             // An empty result, as tools that do not calculate write it for a formula: an empty
             // text, like a formula giving "".
             if (hasFormula_) cells_.SetText(row_, column_, "");
@@ -620,7 +710,7 @@ class WorksheetReader {
         }
         switch (type_) {
             case CellType::SharedText: {
-                const std::string_view digits = TrimXmlSpace(value_);
+                const std::string_view digits = TrimXmlSpace(value);
                 std::uint32_t index = 0;
                 const auto parsed =
                     std::from_chars(digits.data(), digits.data() + digits.size(), index);
@@ -633,29 +723,30 @@ class WorksheetReader {
                 break;
             }
             case CellType::Boolean:
-                cells_.SetBoolean(row_, column_, ParseXsdBoolean(value_).value_or(false));
+                cells_.SetBoolean(row_, column_, ParseXsdBoolean(value).value_or(false));
                 break;
             case CellType::InlineText:
-                cells_.SetText(row_, column_, value_);
+                cells_.SetText(row_, column_, value);
                 break;
             case CellType::Date:
                 // Shown as the other formats show a date and time.
-                if (const auto shown = IsoDateTimeText(TrimXmlSpace(value_))) {
+                if (const auto shown = IsoDateTimeText(TrimXmlSpace(value))) {
                     cells_.SetText(row_, column_, *shown);
                 } else {
-                    cells_.SetText(row_, column_, value_);
+                    cells_.SetText(row_, column_, value);
                 }
                 break;
             case CellType::Text:
+                if (value.data() != value_.data()) value_.assign(value);
                 DecodeOoxmlEscapes(value_, 0);
                 cells_.SetText(row_, column_, value_);
                 break;
             case CellType::Number: {
                 const std::optional<double> number =
-                    PlainDigits(value_) ? PlainDigitsValue(value_) : ParseXsdDouble(value_);
+                    PlainDigits(value) ? PlainDigitsValue(value) : ParseXsdDouble(value);
                 if (!number) {
                     throw WorkbookReadError("в ячейке " + CellName(row_, column_) + " не число: «" +
-                                            QuoteFileText(value_) + "»");
+                                            QuoteFileText(value) + "»");
                 }
                 if (!std::isfinite(*number)) {
                     // INF, NaN, 1e400: as a spreadsheet shows a number it cannot hold.
@@ -664,11 +755,13 @@ class WorksheetReader {
                 }
                 const NumberKind kind =
                     style_ < styles_.size() ? styles_[style_] : NumberKind::Number;
-                if (const auto shown = SerialDateTimeText(*number, kind, date1904_)) {
-                    cells_.SetText(row_, column_, *shown);
-                } else {
-                    cells_.SetNumber(row_, column_, *number);
+                if (kind != NumberKind::Number) {
+                    if (const auto shown = SerialDateTimeText(*number, kind, date1904_)) {
+                        cells_.SetText(row_, column_, *shown);
+                        break;
+                    }
                 }
+                cells_.SetNumber(row_, column_, *number);
                 break;
             }
         }
@@ -678,6 +771,7 @@ class WorksheetReader {
     const SharedTexts& texts_;
     const std::vector<NumberKind>& styles_;
     bool date1904_ = false;
+    bool plainStyle_ = true;  // a cell without a style shows a plain number, no date or time
     In in_ = In::Nothing;
     CellType type_ = CellType::Number;
     std::size_t style_ = 0;
@@ -689,6 +783,7 @@ class WorksheetReader {
     bool rowGiven_ = false;    // the row element says which row it is
     bool referenced_ = false;  // the current cell says where it is
     int valueCount_ = 0;
+    int openCells_ = 0;         // cells begun by the general path and not yet ended
     std::size_t textFrom_ = 0;  // where the current inline run starts in value_
     std::string value_;
 };

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/spreadsheet/formats/errors/read_error.h"
@@ -237,6 +240,58 @@ TEST(SheetMessageTest, CellsWrittenInAnyOrderAndAgainComeBackAsInASheet) {
     SheetMessageWriter again("s");
     for (std::size_t i = 0; i < kMaxMessageCellRecords; ++i) again.SetNumber(1, 1, 1);
     EXPECT_THROW(again.SetNumber(1, 1, 2), WorkbookReadError);
+}
+
+// Room reserved for the used range a file declares changes no byte of the message, whether the
+// cells fit it, pass it or fill a small part of it; a declared range beyond the table reserves
+// no more than the largest sheet read takes.
+TEST(SheetMessageTest, ReservedRoomChangesNoByteAndIsBounded) {
+    const auto write = [](SheetMessageWriter& out) {
+        for (int row = 1; row <= 300; ++row) {
+            for (int column = 1; column <= 1000; ++column) {
+                const int k = row * 1000 + column;
+                if (k % 31 == 0) continue;  // a gap: the next cell has its place
+                if (k % 97 == 0) {
+                    out.SetText(row, column, "t" + std::to_string(k % 13));
+                } else if (k % 5 == 0) {
+                    out.SetNumber(row, column, -k);
+                } else if (k % 7 == 0) {
+                    out.SetNumber(row, column, k + 0.5);
+                } else {
+                    out.SetNumber(row, column, k % 65536);
+                }
+            }
+        }
+    };
+    SheetMessageWriter unreserved("s");
+    write(unreserved);
+    const Bytes expected = unreserved.Finish();
+    ASSERT_GT(expected.size(), std::size_t{1} << 20);
+    const SheetMessage message = DecodeSheetMessage(expected);
+    ASSERT_EQ(message.kind, SheetMessage::Kind::Sheet);
+    const Sheet& sheet = *message.book->SheetAt(0);
+    EXPECT_EQ(sheet.LastCell(), (CellAddress{300, 1000}));
+    EXPECT_EQ(sheet.Get(300, 1000).number, -301000);
+    EXPECT_EQ(sheet.Get(2, 3).number, 2003);
+    EXPECT_EQ(sheet.Get(2, 5).number, -2005);
+    EXPECT_EQ(sheet.Get(1, 8).number, 1008.5);
+    EXPECT_EQ(sheet.Get(1, 67).text, "t1");
+    EXPECT_EQ(sheet.Get(1, 23).kind, CellKind::Empty);
+
+    // The largest sheet read, each cell a small number, each row's first with its place.
+    constexpr std::size_t kLargest = std::size_t{kMaxReadRows} * (kMaxReadColumns * 3 + 9) + 64;
+    const std::pair<int, int> declared[] = {
+        {1, 1}, {30, 100}, {300, 1000}, {kMaxReadRows, kMaxReadColumns}, {INT_MAX, INT_MAX},
+        {-5, 7}};
+    for (const auto& [rows, columns] : declared) {
+        SheetMessageWriter out("s");
+        out.Reserve(rows, columns);
+        write(out);
+        const Bytes bytes = out.Finish();
+        EXPECT_EQ(bytes, expected) << rows << " × " << columns;
+        EXPECT_LE(bytes.capacity(), std::max(kLargest, 2 * expected.size()))
+            << rows << " × " << columns;
+    }
 }
 
 // Every prefix of a valid message is refused, and so is the message with a byte more.

@@ -25,7 +25,8 @@ namespace {
 using spreadsheet_test::BuildZip;
 using spreadsheet_test::ZipPart;
 
-std::string Workbook(const std::string& sheetData) {
+// `firstFormat` is the number format of the first cell style, that of cells without a style.
+std::string Workbook(const std::string& sheetData, const std::string& firstFormat = "0") {
     constexpr const char* kRels = "http://schemas.openxmlformats.org/package/2006/relationships";
     constexpr const char* kDoc =
         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -47,9 +48,9 @@ std::string Workbook(const std::string& sheetData) {
              relationship("rId2", "sharedStrings", "sharedStrings.xml") +
              relationship("rId3", "styles", "styles.xml") + "</Relationships>"},
         {"xl/sharedStrings.xml", "<sst><si><t>05</t></si><si><t>Маршрут</t></si></sst>"},
-        {"xl/styles.xml",
-         "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/>"
-         "</cellXfs></styleSheet>"},
+        {"xl/styles.xml", "<styleSheet><cellXfs><xf numFmtId=\"" + firstFormat +
+                              "\"/><xf numFmtId=\"14\"/>"
+                              "</cellXfs></styleSheet>"},
         {"xl/worksheets/sheet1.xml",
          "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
          "<dimension ref=\"A1:C3\"/><sheetData>" +
@@ -103,6 +104,21 @@ std::string WithoutPlace(std::string refusal) {
     return refusal.erase(digits, end - digits);
 }
 
+// Rows of number cells, the first of each with its reference, values of 1 to 5 digits: the
+// cells meet the ends of the scanner's window at every offset.
+std::string ManyRows(int rows, int columns) {
+    std::string data;
+    for (int row = 1; row <= rows; ++row) {
+        data += "<row r=\"" + std::to_string(row) + "\"><c r=\"A" + std::to_string(row) + "\"><v>" +
+                std::to_string(row) + "</v></c>";
+        for (int column = 2; column <= columns; ++column) {
+            data += "<c><v>" + std::to_string((row * column) % 100003) + "</v></c>";
+        }
+        data += "</row>";
+    }
+    return data;
+}
+
 // What a cell shows in the table.
 std::string Shown(const Sheet& sheet, int row, int column) {
     const CellValue value = sheet.Get(row, column);
@@ -125,6 +141,7 @@ struct Case {
     CellAddress corner;  // of a sheet that comes through; {0, 0} for a refusal
     CellAddress cell;    // a cell whose text is `shown`
     std::string shown;   // or the start of the refusal
+    std::string firstFormat = "0";
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -133,8 +150,8 @@ class PlainCellsTest : public testing::TestWithParam<Case> {};
 
 TEST_P(PlainCellsTest, ReplyIsWhatTheGeneralWayGives) {
     const Case& c = GetParam();
-    const Reply straight = ReplyFor(Workbook(c.sheetData));
-    const Reply general = ReplyFor(Workbook(EveryCellTheGeneralWay(c.sheetData)));
+    const Reply straight = ReplyFor(Workbook(c.sheetData, c.firstFormat));
+    const Reply general = ReplyFor(Workbook(EveryCellTheGeneralWay(c.sheetData), c.firstFormat));
     if (c.corner.row == 0) {
         ASSERT_FALSE(straight.message) << "read";
         EXPECT_EQ(straight.refusal.rfind(c.shown, 0), 0U) << straight.refusal;
@@ -252,6 +269,41 @@ INSTANTIATE_TEST_SUITE_P(
              {1, 3},
              {1, 3},
              "7"},
+        Case{"DigitsUpToTheLimitOfAPlainNumber",
+             R"(<row r="1"><c><v>123456789012345</v></c><c><v>1234567890123456</v></c>)"
+             R"(<c r="C1"><v>0065535</v></c><c><v>65536</v></c></row>)",
+             {1, 4},
+             {1, 3},
+             "65535"},
+        Case{"WhiteSpaceBetweenCellsAndOddReferences",
+             "<row r=\"1\">\n  <c><v>1</v></c>\n\t<c r=\"c1\"><v>3</v></c>  <c r=\"D1\" ><v>4</v>"
+             "</c><c r=\"E1\"><v>5</v></c>\r\n</row>",
+             {1, 5},
+             {1, 3},
+             "3"},
+        Case{"CellsWithoutStyleAreDates",
+             R"(<row r="1"><c r="A1"><v>45352</v></c><c><v>7</v></c></row>)",
+             {1, 2},
+             {1, 1},
+             "2024-03-01",
+             "14"},
+        Case{
+            "ManyRowsAcrossTheScannersWindow", ManyRows(2000, 17), {2000, 17}, {2000, 17}, "34000"},
+        Case{"ReferenceLongerThanAnyCells",
+             R"(<row r="1"><c r="AAAAAAAAAAAAAAAAAAAAAAAAAAAAA1"><v>1</v></c></row>)",
+             {0, 0},
+             {},
+             "неверная ссылка на ячейку"},
+        Case{"RowZero",
+             R"(<row><c r="A0"><v>1</v></c></row>)",
+             {0, 0},
+             {},
+             "неверная ссылка на ячейку"},
+        Case{"BeyondTheColumnsOfTheTable",
+             R"(<row r="1"><c r="BXY1"><v>1</v></c><c><v>2</v></c></row>)",
+             {0, 0},
+             {},
+             OversizedSheetText(1, 2002)},
         Case{"NotANumber",
              R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>12abc</v></c></row>)",
              {0, 0},
