@@ -5,15 +5,33 @@
 namespace spreadsheet {
 
 void CellsInOrder::Builder::Grow(std::size_t count) {
-    bytes_.resize(std::max({bytes_.size() * 2, size_ + count, std::size_t{4096}}));
+    if (external_) throw std::logic_error("записи ячеек не умещаются в отведённой памяти");
+    // A megabyte at a time within the room reserved, which the pages not yet written do not
+    // take from memory; twice as much beyond it.
+    const std::size_t step = bytes_.size() + (std::size_t{1} << 20) <= bytes_.capacity()
+                                 ? bytes_.size() + (std::size_t{1} << 20)
+                                 : bytes_.size() * 2;
+    bytes_.resize(std::max(step, size_ + count));
+    base_ = bytes_.data();
+    capacity_ = bytes_.size();
 }
 
 CellsInOrder CellsInOrder::Builder::Finish() {
-    bytes_.resize(size_);
     CellsInOrder cells;
-    cells.bytes_ = std::move(bytes_);
+    if (external_) {
+        cells.owner_ = std::move(owner_);
+        cells.data_ = base_;
+    } else {
+        bytes_.resize(size_);
+        auto kept = std::make_shared<const std::vector<std::byte>>(std::move(bytes_));
+        cells.data_ = kept->data();
+        cells.owner_ = std::move(kept);
+    }
+    cells.size_ = size_;
     cells.cells_ = cells_;
     cells.last_ = cells_ == 0 ? CellAddress{0, 0} : CellAddress{last_.row, widest_};
+    base_ = nullptr;
+    capacity_ = 0;
     size_ = 0;
     cells_ = 0;
     return cells;
@@ -72,7 +90,7 @@ void CellsInOrder::PlaceInto(Sheet& sheet) const {
     if (cells_ == 0) return;
     sheet.Reserve(last_.row, last_.column);
     CellAddress next{0, 0};
-    for (const std::byte* at = bytes_.data(); at != bytes_.data() + bytes_.size();) {
+    for (const std::byte* at = data_; at != data_ + size_;) {
         if (*at == std::byte{kPlace}) {
             next = {static_cast<int>(U32(at + 1)), static_cast<int>(U32(at + 5))};
             at += 9;

@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/spreadsheet/document/cell_value.h"
@@ -79,7 +81,8 @@ class CellsInOrder {
             if (count == 0) return true;
             if (!PlaceNext(row, column)) return false;
             std::byte* at = Room(records.size());
-            std::memcpy(at, records.data(), records.size());
+            // The records may lie just behind where they go: in the message being read.
+            std::memmove(at, records.data(), records.size());
             for (std::size_t i = 0; i < records.size(); i += 3) at[i] = std::byte{kSmall};
             size_ += records.size();
             last_.column += static_cast<int>(count - 1);
@@ -99,8 +102,21 @@ class CellsInOrder {
             return true;
         }
 
+        Builder() = default;
+        // Records written into memory of the caller's, which `owner` keeps, up to the limit the
+        // caller moves on as it goes (SetLimit); the cells then stay there.
+        Builder(std::span<std::byte> into, std::shared_ptr<const void> owner)
+            : base_(into.data()), owner_(std::move(owner)), external_(true) {}
+        Builder(const Builder&) = delete;
+        Builder& operator=(const Builder&) = delete;
+
         // Room for about this many bytes of records, set aside at once.
-        void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+        void Reserve(std::size_t bytes) {
+            if (!external_) bytes_.reserve(bytes);
+        }
+        // How far into the caller's memory records may go; past it is a fault of the caller.
+        void SetLimit(std::size_t bytes) { capacity_ = bytes; }
+        [[nodiscard]] std::size_t Size() const { return size_; }
         // The cells taken in; the builder is spent.
         CellsInOrder Finish();
 
@@ -130,12 +146,16 @@ class CellsInOrder {
         }
         // At least `count` bytes after those written, counted in only when written.
         std::byte* Room(std::size_t count) {
-            if (size_ + count > bytes_.size()) Grow(count);
-            return bytes_.data() + size_;
+            if (size_ + count > capacity_) Grow(count);
+            return base_ + size_;
         }
         void Grow(std::size_t count);
 
-        std::vector<std::byte> bytes_;
+        std::vector<std::byte> bytes_;  // when the builder keeps the records itself
+        std::byte* base_ = nullptr;
+        std::size_t capacity_ = 0;
+        std::shared_ptr<const void> owner_;
+        bool external_ = false;
         std::size_t size_ = 0;
         std::size_t cells_ = 0;
         CellAddress last_{0, 0};  // the cell before the next one
@@ -147,9 +167,7 @@ class CellsInOrder {
     class Cursor {
       public:
         Cursor(const CellsInOrder& cells, const StringTable& strings)
-            : at_(cells.bytes_.data()),
-              end_(cells.bytes_.data() + cells.bytes_.size()),
-              strings_(&strings) {}
+            : at_(cells.data_), end_(cells.data_ + cells.size_), strings_(&strings) {}
 
         [[nodiscard]] bool Follows(int row, int column) const {
             return row > asked_.row || (row == asked_.row && column > asked_.column);
@@ -184,7 +202,7 @@ class CellsInOrder {
     // for none.
     [[nodiscard]] CellAddress LastCell() const { return last_; }
     [[nodiscard]] std::size_t Count() const { return cells_; }
-    [[nodiscard]] std::size_t HeldBytes() const { return bytes_.capacity(); }
+    [[nodiscard]] std::size_t HeldBytes() const { return size_; }
 
     // Writes every cell into the sheet, as its Set calls would.
     void PlaceInto(Sheet& sheet) const;
@@ -220,7 +238,9 @@ class CellsInOrder {
     }
     static CellValue OtherValueOf(const std::byte* record, const StringTable& strings);
 
-    std::vector<std::byte> bytes_;
+    std::shared_ptr<const void> owner_;  // of the bytes
+    const std::byte* data_ = nullptr;
+    std::size_t size_ = 0;
     std::size_t cells_ = 0;
     CellAddress last_{0, 0};
 };

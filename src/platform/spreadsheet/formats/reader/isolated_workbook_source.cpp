@@ -193,8 +193,9 @@ class Child {
 };
 
 // The reader's reply in memory of its own. It grows without its bytes being copied, as a vector's
-// would be, with the old and the new buffer held at once; and the bytes that decoding is done with
-// go back to the system while the texts made from them take their place.
+// would be, with the old and the new buffer held at once; decoding may write over it, and the
+// pages of bytes that decoding is done with go back to the system while the texts made from them
+// take their place.
 class ReplyBuffer {
   public:
     ReplyBuffer() = default;
@@ -204,8 +205,7 @@ class ReplyBuffer {
     ReplyBuffer(const ReplyBuffer&) = delete;
     ReplyBuffer& operator=(const ReplyBuffer&) = delete;
 
-    // Room for `count` more bytes after those held, before any is released; std::bad_alloc
-    // when there is none.
+    // Room for `count` more bytes after those held; std::bad_alloc when there is none.
     std::byte* Room(std::size_t count) {
         const std::size_t needed = size_ + count;
         if (needed > capacity_) {
@@ -224,15 +224,32 @@ class ReplyBuffer {
     void Grew(std::size_t count) { size_ += count; }
 
     [[nodiscard]] std::size_t Size() const { return size_; }
-    [[nodiscard]] std::span<const std::byte> Bytes() const { return {base_, size_}; }
+    [[nodiscard]] std::span<std::byte> Bytes() const { return {base_, size_}; }
 
-    // Gives back the whole pages before `offset`, a megabyte or more at a time; the bytes from
-    // the offset on stay where they are.
-    void Release(std::size_t offset) {
-        const std::size_t end = std::min(offset, size_) / PageSize() * PageSize();
-        if (end < released_ + kReleaseStep) return;
-        munmap(base_ + released_, end - released_);
-        released_ = end;
+    // Gives back the whole pages from `from` to `to`, a megabyte or more at a time. From 0 the
+    // bytes are gone for good, room included; from further on the pages read as zeros if written
+    // again, and those given back before and not written since are not counted again: nothing is
+    // written past `from` until the next call.
+    void Release(std::size_t from, std::size_t to) {
+        if (from == 0) {
+            const std::size_t end = std::min(to, size_) / PageSize() * PageSize();
+            if (end < released_ + kReleaseStep) return;
+            munmap(base_ + released_, end - released_);
+            released_ = end;
+            return;
+        }
+        from = std::max(PageEnd(from), released_);
+        to = std::min(to, size_) / PageSize() * PageSize();
+        if (to <= from) return;
+        std::size_t emptyFrom = std::max(emptyFrom_, from);
+        std::size_t emptyTo = emptyTo_;
+        if (emptyTo <= emptyFrom) emptyFrom = emptyTo = from;
+        const std::size_t after = to > emptyTo ? to - emptyTo : 0;
+        if ((emptyFrom - from) + after < kReleaseStep) return;
+        if (emptyFrom > from) madvise(base_ + from, emptyFrom - from, MADV_DONTNEED);
+        if (after > 0) madvise(base_ + emptyTo, after, MADV_DONTNEED);
+        emptyFrom_ = from;
+        emptyTo_ = std::max(to, emptyTo);
     }
 
   private:
@@ -248,7 +265,9 @@ class ReplyBuffer {
     std::byte* base_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
-    std::size_t released_ = 0;
+    std::size_t released_ = 0;   // the bytes before are unmapped
+    std::size_t emptyFrom_ = 0;  // pages given back and not written since
+    std::size_t emptyTo_ = 0;
 };
 
 enum class Ending { Complete, TimedOut, TooLong };
@@ -408,7 +427,8 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
     }
     input.write.Close();
 
-    ReplyBuffer reply;
+    const auto kept = std::make_shared<ReplyBuffer>();
+    ReplyBuffer& reply = *kept;
     const Ending ending = ReadReply(output.read.Get(), deadline, reply);
     output.read.Close();
     std::optional<ChildEnd> end;
@@ -460,8 +480,10 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
 
     SheetMessage message;
     try {
-        message = DecodeSheetMessage(reply.Bytes(),
-                                     [&reply](std::size_t decoded) { reply.Release(decoded); });
+        // A sheet whose cells came in order keeps them in the reply, which it then holds.
+        message = DecodeSheetMessage(
+            reply.Bytes(), kept,
+            [&reply](std::size_t from, std::size_t to) { reply.Release(from, to); });
     } catch (const SheetTextLimitError& error) {
         Fail(file, error.what());
     } catch (const SheetMessageError& error) {

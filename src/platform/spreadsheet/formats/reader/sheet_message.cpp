@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -109,9 +111,10 @@ class Reader {
         : bytes_(bytes), decoded_(decoded) {}
 
     [[nodiscard]] std::size_t Left() const { return bytes_.size() - at_; }
-    // Everything before the current byte is read for good.
-    void Decoded() const {
-        if (decoded_) decoded_(at_);
+    [[nodiscard]] std::size_t Position() const { return at_; }
+    // Everything from `kept` to the current byte is read for good, and nothing is written there.
+    void Decoded(std::size_t kept) const {
+        if (decoded_) decoded_(kept, at_);
     }
 
     std::span<const std::byte> Take(std::size_t count) {
@@ -199,58 +202,96 @@ Trailer TrailerOf(std::span<const std::byte> bytes) {
 // Where a message's cells go: while they come in order (as a reader sends a file's rows), into a
 // stream that keeps them as they came; from the first that does not, into the sheet's map, the
 // cells before it included.
+// A message of cells more than texts, that may be written over, holds the stream itself, over
+// the bytes already read: each cell's record is taken from the message before its cell is given
+// here, and no cell's record in the stream is longer than in the message, so the stream never
+// reaches the bytes still to read. A message of much text keeps its pages free to be given back
+// whole as the texts are made, and the stream has room of its own.
 class DecodedCells {
   public:
-    DecodedCells(Sheet& sheet, const Trailer& trailer, std::size_t messageBytes)
-        : sheet_(sheet), trailer_(trailer) {
-        // Most cells of a table take a 3-byte record, as in the message.
-        inOrder_.Reserve(std::min(messageBytes, std::size_t{trailer.cells} * 3 + 4096));
+    DecodedCells(Sheet& sheet, const Reader& in, const Trailer& trailer,
+                 std::span<std::byte> writable, std::shared_ptr<const void> owner)
+        : sheet_(sheet),
+          in_(in),
+          trailer_(trailer),
+          inPlace_(!writable.empty() &&
+                   writable.size() <= std::size_t{trailer.cells} * kMostStreamBytes + 4096) {
+        if (inPlace_) {
+            inOrder_.emplace(writable, std::move(owner));
+        } else {
+            // Room for the most the cells can take, only the part written taking memory.
+            inOrder_.emplace();
+            inOrder_->Reserve(std::size_t{trailer.cells} * kMostStreamBytes);
+        }
     }
 
     void Number(int row, int column, double value) {
-        if (ordered_ && inOrder_.AddNumber(row, column, value)) return;
+        if (ordered_ && Stream().AddNumber(row, column, value)) return;
         ToMap();
         sheet_.SetNumber(row, column, value);
     }
     // Records of whole numbers from 0 to 65535, 3 bytes each: the tag, then the number.
     void SmallRun(int row, int column, std::span<const std::byte> records) {
-        if (ordered_ && inOrder_.AddSmallRun(row, column, records)) return;
+        if (ordered_ && Stream().AddSmallRun(row, column, records)) return;
         ToMap();
         for (std::size_t i = 0; i < records.size(); i += 3) {
             sheet_.SetNumber(row, column++, little_endian::U16(records.data() + i + 1));
         }
     }
     void Text(int row, int column, std::uint32_t index) {
-        if (ordered_ && inOrder_.AddText(row, column, index)) return;
+        if (ordered_ && Stream().AddText(row, column, index)) return;
         ToMap();
         sheet_.SetTextIndex(row, column, index);
     }
     void Boolean(int row, int column, bool value) {
-        if (ordered_ && inOrder_.AddBoolean(row, column, value)) return;
+        if (ordered_ && Stream().AddBoolean(row, column, value)) return;
         ToMap();
         sheet_.SetBoolean(row, column, value);
     }
 
+    // The bytes read so far may be given back, but for those the stream holds; while it holds
+    // none yet, it is about to.
+    void Decoded() const {
+        if (!inPlace_ || !ordered_) {
+            in_.Decoded(0);
+        } else if (inOrder_->Size() > 0) {
+            in_.Decoded(inOrder_->Size());
+        }
+    }
+
     // The sheet with every cell, in one form or the other.
     void Finish() {
-        if (ordered_) sheet_.TakeCellsInOrder(std::make_shared<CellsInOrder>(inOrder_.Finish()));
+        if (!ordered_) return;
+        const std::size_t kept = inOrder_->Size();
+        sheet_.TakeCellsInOrder(std::make_shared<CellsInOrder>(inOrder_->Finish()));
+        if (inPlace_) in_.Decoded(kept);
     }
 
   private:
+    // A place and a number of 8 bytes, each with its tag.
+    static constexpr std::size_t kMostStreamBytes = 18;
+
+    CellsInOrder::Builder& Stream() {
+        if (inPlace_) inOrder_->SetLimit(in_.Position());
+        return *inOrder_;
+    }
     void ToMap() {
         if (!ordered_) return;
         ordered_ = false;
         sheet_.Reserve(static_cast<int>(trailer_.rows), static_cast<int>(trailer_.columns));
-        inOrder_.Finish().PlaceInto(sheet_);
+        inOrder_->Finish().PlaceInto(sheet_);
     }
 
     Sheet& sheet_;
+    const Reader& in_;
     const Trailer& trailer_;
-    CellsInOrder::Builder inOrder_;
+    bool inPlace_;
+    std::optional<CellsInOrder::Builder> inOrder_;
     bool ordered_ = true;
 };
 
-SheetMessage DecodeSheet(Reader& in, const Trailer& trailer) {
+SheetMessage DecodeSheet(Reader& in, const Trailer& trailer, std::span<std::byte> writable,
+                         std::shared_ptr<const void> owner) {
     const std::string_view name = in.Text(kMaxMessageNameBytes);
 
     SheetMessage message;
@@ -260,7 +301,7 @@ SheetMessage DecodeSheet(Reader& in, const Trailer& trailer) {
     StringTable& strings = sheet.Strings();
     std::vector<std::uint32_t> textIndex;
     textIndex.reserve(trailer.texts);
-    DecodedCells decoded(sheet, trailer, in.Left());
+    DecodedCells decoded(sheet, in, trailer, writable, std::move(owner));
 
     // Counted as the texts will sit in memory, with each buffer's overhead: millions of short
     // texts cost more in headers than in bytes.
@@ -276,7 +317,7 @@ SheetMessage DecodeSheet(Reader& in, const Trailer& trailer) {
         ++cells;
         lastRow = std::max(lastRow, row);
         lastColumn = std::max(lastColumn, column);
-        if (cells % 4096 == 0) in.Decoded();
+        if (cells % 4096 == 0) decoded.Decoded();
         return std::pair{static_cast<int>(row), static_cast<int>(column++)};
     };
     for (;;) {
@@ -291,7 +332,7 @@ SheetMessage DecodeSheet(Reader& in, const Trailer& trailer) {
                 textBytes += vcl::SharedText::Footprint(text.size());
                 if (textBytes > kMaxMessageTextBytes) throw SheetTextLimitError();
                 textIndex.push_back(strings.Append(text));
-                in.Decoded();
+                decoded.Decoded();
                 break;
             }
             case Record::At:
@@ -324,15 +365,15 @@ SheetMessage DecodeSheet(Reader& in, const Trailer& trailer) {
                                            static_cast<std::uint8_t>(Record::Small)) {
                     ++count;
                 }
+                in.Skip(3 * count);
                 decoded.SmallRun(static_cast<int>(row), static_cast<int>(column),
                                  rest.first(3 * count));
-                in.Skip(3 * count);
                 const std::uint32_t before = cells;
                 cells += static_cast<std::uint32_t>(count);
                 column += static_cast<std::uint32_t>(count);
                 lastRow = std::max(lastRow, row);
                 lastColumn = std::max(lastColumn, column - 1);
-                if (before / 4096 != cells / 4096) in.Decoded();
+                if (before / 4096 != cells / 4096) decoded.Decoded();
                 break;
             }
             case Record::Integer: {
@@ -588,7 +629,10 @@ std::vector<std::byte> EncodeFailureMessage(std::string_view description) {
     return out.Take();
 }
 
-SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes, const DecodedBytes& decoded) {
+namespace {
+
+SheetMessage Decode(std::span<const std::byte> bytes, std::span<std::byte> writable,
+                    std::shared_ptr<const void> owner, const DecodedBytes& decoded) {
     if (bytes.size() > kMaxSheetMessageBytes) throw SheetMessageError("сообщение слишком длинное");
     Reader in(bytes, decoded);
     const auto magic = in.Take(kMagic.size());
@@ -602,7 +646,7 @@ SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes, const DecodedB
     SheetMessage message;
     switch (static_cast<Tag>(tag)) {
         case Tag::Sheet:
-            message = DecodeSheet(in, TrailerOf(bytes));
+            message = DecodeSheet(in, TrailerOf(bytes), writable, std::move(owner));
             break;
         case Tag::Failure:
             message.kind = SheetMessage::Kind::Failure;
@@ -625,6 +669,17 @@ SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes, const DecodedB
     }
     if (in.Left() != 0) throw SheetMessageError("лишние данные после сообщения");
     return message;
+}
+
+}  // namespace
+
+SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes, const DecodedBytes& decoded) {
+    return Decode(bytes, {}, {}, decoded);
+}
+
+SheetMessage DecodeSheetMessage(std::span<std::byte> bytes, std::shared_ptr<const void> owner,
+                                const DecodedBytes& decoded) {
+    return Decode(bytes, bytes, std::move(owner), decoded);
 }
 
 }  // namespace spreadsheet

@@ -200,13 +200,20 @@ class SheetMessageWriter {
 std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet);
 std::vector<std::byte> EncodeFailureMessage(std::string_view description);
 
-// Told, as decoding goes, how many leading bytes of the message it will not read again, so that
-// the holder may give them back while the texts made from them grow.
-using DecodedBytes = std::function<void(std::size_t)>;
+// Told, as decoding goes, which bytes of the message, from an offset to another, it will not read
+// again, so that the holder may give their pages back while the texts made from them grow. From
+// 0, none of them is needed any more; from further on, the bytes before are kept, and those after
+// may be written again (a holder that gives their pages back gives them as zeros).
+using DecodedBytes = std::function<void(std::size_t from, std::size_t to)>;
 
 // The message in the bytes, all of them; throws SheetMessageError for anything else, and
 // SheetTextLimitError for texts beyond the limit.
 SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes, const DecodedBytes& decoded = {});
+// The same for a message in memory the decoder may write over, which `owner` keeps: a sheet whose
+// cells come in order keeps them there, in a few bytes a cell, behind the bytes still to read,
+// and holds the owner for as long as it needs them. Whatever the outcome, the bytes are spent.
+SheetMessage DecodeSheetMessage(std::span<std::byte> bytes, std::shared_ptr<const void> owner,
+                                const DecodedBytes& decoded);
 
 // The longest prefix of the text that ends at a character boundary and fits the bytes.
 std::string_view CutAtCharacter(std::string_view utf8, std::size_t maxBytes);
