@@ -14,16 +14,14 @@ namespace vcl {
 namespace {
 
 // Has the system make the whole pages of a row's room at once: a table of thousands of bases
-// fills millions of cells row by row, and one call costs less than a fault for each page.
-// MADV_POPULATE_WRITE, which older headers lack; an older system refuses it, and the pages then
-// come as they are written.
+// fills millions of cells row by row, and one call costs less than a fault for each page. A
+// system that refuses the advice makes the pages as they are written.
 void MakePages(const void* room, std::size_t bytes) {
-    constexpr int kPopulateWrite = 23;
     static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<std::uintptr_t>(room);
     const std::uintptr_t from = (start + kPage - 1) & ~(kPage - 1);
     const std::uintptr_t to = (start + bytes) & ~(kPage - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 }  // namespace

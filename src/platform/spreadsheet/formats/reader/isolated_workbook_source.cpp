@@ -222,10 +222,11 @@ class ReplyBuffer {
             madvise(base_, capacity_, MADV_HUGEPAGE);
         }
         if (needed > populated_) {
-            // The pages a megabyte ahead made at once: one call costs less than a fault a page.
+            // The pages a megabyte ahead made at once: one call costs less than a fault a page
+            // (a system that refuses the advice makes them as they are written).
             const std::size_t from = std::max(populated_, size_ / PageSize() * PageSize());
             populated_ = std::min(capacity_, PageEnd(needed) + kPopulateStep);
-            madvise(base_ + from, populated_ - from, kPopulateWrite);
+            madvise(base_ + from, populated_ - from, MADV_POPULATE_WRITE);
         }
         return base_ + size_;
     }
@@ -263,9 +264,6 @@ class ReplyBuffer {
   private:
     static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
     static constexpr std::size_t kPopulateStep = std::size_t{1} << 20;
-    // MADV_POPULATE_WRITE, which older headers lack; older systems refuse it, and the pages then
-    // come as they are written.
-    static constexpr int kPopulateWrite = 23;
     static std::size_t PageSize() {
         static const auto size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         return size;
