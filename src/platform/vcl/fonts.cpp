@@ -15,6 +15,12 @@ QFont SansSerif(int pixelSize, bool bold) {
 
 QFont WindowFont() { return SansSerif(11, false); }
 
-QFont BoldFont() { return SansSerif(13, true); }
+QFont BoldFont() {
+    // It carries only the program's own captions, Cyrillic words that come out pixel for pixel
+    // the same unshaped; shaped, the bold face's layout tables would be read at start-up.
+    QFont font = SansSerif(13, true);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
 
 }  // namespace vcl

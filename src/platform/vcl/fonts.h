@@ -9,7 +9,8 @@ namespace vcl {
 
 // The window font: 11-pixel characters, no style.
 [[nodiscard]] QFont WindowFont();
-// The heading font of labels and large buttons: 13-pixel characters, bold.
+// The heading font of labels and large buttons: 13-pixel characters, bold. For the program's own
+// captions: their text is not shaped (no ligatures, no OpenType kerning).
 [[nodiscard]] QFont BoldFont();
 
 // The system colour for grey text.
