@@ -16,9 +16,13 @@ QFont SansSerif(int pixelSize, bool bold) {
 QFont WindowFont() { return SansSerif(11, false); }
 
 QFont BoldFont() {
-    // It carries only the program's own captions, Cyrillic words that come out pixel for pixel
-    // the same unshaped; shaped, the bold face's layout tables would be read at start-up.
     QFont font = SansSerif(13, true);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+QFont UnshapedText() {
+    QFont font;
     font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
