@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -89,9 +90,17 @@ class Variant {
 
     [[nodiscard]] std::string_view TextView() const;
 
-    std::variant<std::monostate, bool, std::int16_t, std::int32_t, double, vcl::SharedText,
-                 DispatchPtr, std::shared_ptr<VariantArray>, ErrorValue, ShortText>
-        value_;
+    using Value =
+        std::variant<std::monostate, bool, std::int16_t, std::int32_t, double, vcl::SharedText,
+                     DispatchPtr, std::shared_ptr<VariantArray>, ErrorValue, ShortText>;
+    // Type() reads each alternative's index as its VarType, the short text's as String.
+    static_assert(
+        std::is_same_v<std::variant_alternative_t<kShortTextIndex, Value>, ShortText> &&
+        std::variant_size_v<Value> == kShortTextIndex + 1 &&
+        std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(VarType::Error), Value>,
+                       ErrorValue>);
+
+    Value value_;
 };
 
 // The text of a number as every reader of cell values gives it, and of a boolean.

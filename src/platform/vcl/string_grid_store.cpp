@@ -1,12 +1,32 @@
 #include "platform/vcl/string_grid_store.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 
 #include "platform/vcl/vcl_exception.h"
 
 namespace vcl {
+namespace {
+
+// Has the system make the whole pages of a row's room at once: a table of thousands of bases
+// fills millions of cells row by row, and one call costs less than a fault for each page.
+// MADV_POPULATE_WRITE, which older headers lack; an older system refuses it, and the pages then
+// come as they are written.
+void MakePages(const void* room, std::size_t bytes) {
+    constexpr int kPopulateWrite = 23;
+    static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(room);
+    const std::uintptr_t from = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t to = (start + bytes) & ~(kPage - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, kPopulateWrite);
+}
+
+}  // namespace
 
 void StringGridStore::Prefetch(int col, int row) const {
     if (col < 0 || row < 0) return;
@@ -40,8 +60,10 @@ StringGridStore::CellText& StringGridStore::Place(int col, int row) {
     auto& cells = rows_[r];
     if (c >= cells.size()) {
         // A row filled left to right takes its room once, as wide as the table.
-        if (c >= cells.capacity())
+        if (c >= cells.capacity()) {
             cells.reserve(std::max(c + 1, static_cast<std::size_t>(colCount_)));
+            MakePages(cells.data(), cells.capacity() * sizeof(CellText));
+        }
         cells.resize(c + 1);
     }
     return cells[c];

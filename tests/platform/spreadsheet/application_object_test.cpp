@@ -2,12 +2,16 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/automation/com.h"
 #include "platform/spreadsheet/formats/reader/in_process_workbook_source.h"
+#include "platform/spreadsheet/formats/reader/sheet_message.h"
 #include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
+#include "platform/spreadsheet/object_calls.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "support/fixtures.h"
 #include "support/gtest_printers.h"
@@ -329,6 +333,76 @@ TEST_F(ApplicationObjectTest, CellsCalledByItsNumberWriteAsByName) {
     // Other members keep their names behind a number.
     SetProperty(sheet, automation::GetIdOfName(sheet, "name"), {}, Variant("My Sheet Name"));
     EXPECT_EQ(GetProperty(sheet, "Name"), Variant("My Sheet Name"));
+}
+
+}  // namespace
+}  // namespace spreadsheet
+
+namespace spreadsheet {
+namespace {
+
+// Workbooks as the program gets them from the reader process: the first sheet through its
+// message, decoded over the message's bytes, so that its cells are kept in their order.
+class InOrderSource final : public WorkbookFileSource {
+  public:
+    std::shared_ptr<Workbook> Read(const std::filesystem::path& file) override {
+        const auto book = InProcessWorkbookSource().Read(file);
+        auto bytes =
+            std::make_shared<std::vector<std::byte>>(EncodeSheetMessage(*book->SheetAt(0)));
+        SheetMessage message = DecodeSheetMessage(std::span(*bytes), bytes, {});
+        if (message.book->SheetAt(0)->CellsNotPlaced() == nullptr) {
+            ADD_FAILURE() << "the cells were placed on the way in";
+        }
+        message.book->SetFile(file);
+        return message.book;
+    }
+};
+
+class CellsInOrderValuesTest : public ApplicationObjectTest {
+  protected:
+    void SetUp() override {
+        ApplicationObjectTest::SetUp();
+        RegisterSpreadsheetApplication(std::make_shared<InOrderSource>());
+        app = automation::CreateOleObject("Excel.Application");
+    }
+};
+
+// A range's values over cells kept as they came read as those of the same file loaded cell by
+// cell, whatever order they are read in; a write to the sheet after they were taken leaves them
+// what they were.
+TEST_F(CellsInOrderValuesTest, ReadAsTheCellsOfTheFileInAnyOrderAndKeepThemAfterAWrite) {
+    for (const char* name : {"values.xlsx", "route4.xlsx"}) {
+        SCOPED_TRACE(name);
+        const auto file = FixturesFolder() / name;
+        const auto expectedBook = InProcessWorkbookSource().Read(file);
+        const Sheet& expected = *expectedBook->SheetAt(0);
+        const DispatchPtr sheet = GetProperty(Open(file), "WorkSheets", {Variant(1)}).AsDispatch();
+        const auto [rows, cols] = LastCellOf(sheet);
+        ASSERT_EQ(rows, expected.LastCell().row);
+        ASSERT_EQ(cols, expected.LastCell().column);
+        const auto want = [&](int r, int c) { return ToVariant(expected.Get(r, c)); };
+
+        const Variant inOrder = ValuesUpTo(rows, cols);
+        const Variant backwards = ValuesUpTo(rows, cols);
+        const Variant inner =
+            GetProperty(GetProperty(sheet, "Range", {Variant("B2:C3")}).AsDispatch(), "Value");
+        // The first half in order, then a cell written: the rest still shows what was read.
+        const int half = (rows + 1) / 2;
+        for (int r = 1; r <= half; ++r) {
+            for (int c = 1; c <= cols; ++c) EXPECT_EQ(inOrder.AsArray().At(r, c), want(r, c));
+        }
+        for (int r = rows; r >= 1; --r) {
+            for (int c = cols; c >= 1; --c) EXPECT_EQ(backwards.AsArray().At(r, c), want(r, c));
+        }
+        for (int r = 1; r <= 2; ++r) {
+            for (int c = 1; c <= 2; ++c) EXPECT_EQ(inner.AsArray().At(r, c), want(r + 1, c + 1));
+        }
+        SetProperty(sheet, "Cells", {Variant(rows), Variant(cols)}, Variant("новое"));
+        for (int r = half + 1; r <= rows; ++r) {
+            for (int c = 1; c <= cols; ++c) EXPECT_EQ(inOrder.AsArray().At(r, c), want(r, c));
+        }
+        EXPECT_EQ(ValuesUpTo(rows, cols).AsArray().At(rows, cols), Variant("новое"));
+    }
 }
 
 }  // namespace

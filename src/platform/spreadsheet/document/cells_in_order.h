@@ -48,30 +48,28 @@ class CellsInOrder {
                 !std::signbit(value)) {
                 return AddSmall(row, column, static_cast<std::uint16_t>(value));
             }
-            if (!PlaceNext(row, column)) return false;
             if (value >= INT32_MIN && value <= INT32_MAX &&
                 value == static_cast<double>(static_cast<std::int32_t>(value)) &&
                 !(value == 0 && std::signbit(value))) {
-                Put(kInteger, static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
-            } else {
-                std::byte* at = Room(9);
-                at[0] = std::byte{kNumber};
-                // Any NaN as the one a sheet keeps.
-                const auto bits = value == value ? std::bit_cast<std::uint64_t>(value)
-                                                 : std::uint64_t{0x7FF8'0000'0000'0000};
-                for (int i = 0; i < 8; ++i) at[1 + i] = std::byte((bits >> (8 * i)) & 0xFF);
-                size_ += 9;
+                return Put(row, column, kInteger,
+                           static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
             }
+            std::byte* at = Start(row, column, 9);
+            if (at == nullptr) return false;
+            at[0] = std::byte{kNumber};
+            // Any NaN as the one a sheet keeps.
+            const auto bits = value == value ? std::bit_cast<std::uint64_t>(value)
+                                             : std::uint64_t{0x7FF8'0000'0000'0000};
+            for (int i = 0; i < 8; ++i) at[1 + i] = std::byte((bits >> (8 * i)) & 0xFF);
             return true;
         }
         // A whole number from 0 to 65535, the usual content of a table.
         bool AddSmall(int row, int column, std::uint16_t value) {
-            if (!PlaceNext(row, column)) return false;
-            std::byte* at = Room(3);
+            std::byte* at = Start(row, column, 3);
+            if (at == nullptr) return false;
             at[0] = std::byte{kSmall};
             at[1] = std::byte(value & 0xFF);
             at[2] = std::byte(value >> 8);
-            size_ += 3;
             return true;
         }
         // Whole numbers from 0 to 65535 in cells side by side from the place on, each given in 3
@@ -79,26 +77,23 @@ class CellsInOrder {
         bool AddSmallRun(int row, int column, std::span<const std::byte> records) {
             const std::size_t count = records.size() / 3;
             if (count == 0) return true;
-            if (!PlaceNext(row, column)) return false;
-            std::byte* at = Room(records.size());
+            std::byte* at = Start(row, column, 3 * count);
+            if (at == nullptr) return false;
             // The records may lie just behind where they go: in the message being read.
-            std::memmove(at, records.data(), records.size());
-            for (std::size_t i = 0; i < records.size(); i += 3) at[i] = std::byte{kSmall};
-            size_ += records.size();
+            std::memmove(at, records.data(), 3 * count);
+            for (std::size_t i = 0; i < 3 * count; i += 3) at[i] = std::byte{kSmall};
             last_.column += static_cast<int>(count - 1);
             widest_ = std::max(widest_, last_.column);
             cells_ += count - 1;
             return true;
         }
         bool AddText(int row, int column, std::uint32_t index) {
-            if (!PlaceNext(row, column)) return false;
-            Put(kText, index);
-            return true;
+            return Put(row, column, kText, index);
         }
         bool AddBoolean(int row, int column, bool value) {
-            if (!PlaceNext(row, column)) return false;
-            *Room(1) = std::byte{value ? kTrue : kFalse};
-            ++size_;
+            std::byte* at = Start(row, column, 1);
+            if (at == nullptr) return false;
+            *at = std::byte{value ? kTrue : kFalse};
             return true;
         }
 
@@ -121,25 +116,32 @@ class CellsInOrder {
         CellsInOrder Finish();
 
       private:
-        bool PlaceNext(int row, int column) {
-            if (row < last_.row || (row == last_.row && column <= last_.column)) return false;
-            if (row != last_.row || column != last_.column + 1) {
-                std::byte* at = Room(9);
+        // Room for a cell's record of `bytes` after its place, where the cell does not follow
+        // the one before; null, with nothing taken, for a cell out of order. Throws before
+        // anything is taken when the room cannot be had.
+        std::byte* Start(int row, int column, std::size_t bytes) {
+            if (row < last_.row || (row == last_.row && column <= last_.column)) return nullptr;
+            const bool follows = row == last_.row && column == last_.column + 1;
+            std::byte* at = Room(bytes + (follows ? 0 : 9));
+            if (!follows) {
                 at[0] = std::byte{kPlace};
                 PutU32(at + 1, static_cast<std::uint32_t>(row));
                 PutU32(at + 5, static_cast<std::uint32_t>(column));
+                at += 9;
                 size_ += 9;
             }
+            size_ += bytes;
             last_ = {row, column};
             widest_ = std::max(widest_, column);
             ++cells_;
-            return true;
+            return at;
         }
-        void Put(Tag tag, std::uint32_t value) {
-            std::byte* at = Room(5);
+        bool Put(int row, int column, Tag tag, std::uint32_t value) {
+            std::byte* at = Start(row, column, 5);
+            if (at == nullptr) return false;
             at[0] = std::byte{tag};
             PutU32(at + 1, value);
-            size_ += 5;
+            return true;
         }
         static void PutU32(std::byte* at, std::uint32_t value) {
             for (int i = 0; i < 4; ++i) at[i] = std::byte((value >> (8 * i)) & 0xFF);

@@ -218,6 +218,14 @@ class ReplyBuffer {
             if (grown == MAP_FAILED) throw std::bad_alloc();
             base_ = static_cast<std::byte*>(grown);
             capacity_ = capacity;
+            // Huge pages where the system gives them; plain ones else.
+            madvise(base_, capacity_, MADV_HUGEPAGE);
+        }
+        if (needed > populated_) {
+            // The pages a megabyte ahead made at once: one call costs less than a fault a page.
+            const std::size_t from = std::max(populated_, size_ / PageSize() * PageSize());
+            populated_ = std::min(capacity_, PageEnd(needed) + kPopulateStep);
+            madvise(base_ + from, populated_ - from, kPopulateWrite);
         }
         return base_ + size_;
     }
@@ -254,6 +262,10 @@ class ReplyBuffer {
 
   private:
     static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
+    static constexpr std::size_t kPopulateStep = std::size_t{1} << 20;
+    // MADV_POPULATE_WRITE, which older headers lack; older systems refuse it, and the pages then
+    // come as they are written.
+    static constexpr int kPopulateWrite = 23;
     static std::size_t PageSize() {
         static const auto size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
         return size;
@@ -265,6 +277,7 @@ class ReplyBuffer {
     std::byte* base_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
+    std::size_t populated_ = 0;  // the pages before are made
     std::size_t released_ = 0;   // the bytes before are unmapped
     std::size_t emptyFrom_ = 0;  // pages given back and not written since
     std::size_t emptyTo_ = 0;

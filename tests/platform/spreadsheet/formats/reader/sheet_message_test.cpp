@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -16,6 +18,7 @@
 
 #include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/spreadsheet/formats/sheet_checks.h"
+#include "support/case_names.h"
 #include "support/gtest_printers.h"
 
 namespace spreadsheet {
@@ -134,6 +137,102 @@ TEST(SheetMessageTest, NumbersComeBackExactlyAndWholeOnesTravelSmall) {
     // Each cell its tag and two bytes, each row where it starts.
     EXPECT_LE(EncodeSheetMessage(lengths).size(), 100U * 100U * 3U + 100U * 9U + 96U);
 }
+
+struct InPlaceCase {
+    const char* name;
+    std::function<Bytes()> message;
+    bool inOrder;    // the sheet holds its cells as they came, not placed
+    bool bytesHeld;  // and holds them in the message's own bytes
+};
+
+void PrintTo(const InPlaceCase& c, std::ostream* out) { *out << c.name; }
+
+class InPlaceDecodeTest : public testing::TestWithParam<InPlaceCase> {};
+
+// Decoded over its own bytes, as the program decodes the reader's reply, a message gives the
+// sheet it gives decoded from a copy. Cells that come in order are kept as they came, in the
+// message's bytes, which the sheet then holds, unless the message is mostly text; cells out of
+// order are placed. The bytes decoding is done with are told as they go, never the bytes kept.
+TEST_P(InPlaceDecodeTest, GivesTheSheetACopyGivesAndKeepsTheBytesOnlyForCellsInOrder) {
+    const Bytes bytes = GetParam().message();
+    const SheetMessage copied = DecodeSheetMessage(bytes);
+    ASSERT_EQ(copied.kind, SheetMessage::Kind::Sheet);
+
+    auto owned = std::make_shared<Bytes>(bytes);
+    const std::weak_ptr<Bytes> watched = owned;
+    std::vector<std::pair<std::size_t, std::size_t>> told;
+    const SheetMessage message =
+        DecodeSheetMessage(std::span(*owned), owned,
+                           [&](std::size_t from, std::size_t to) { told.emplace_back(from, to); });
+    owned.reset();
+    ASSERT_EQ(message.kind, SheetMessage::Kind::Sheet);
+    const Sheet& sheet = *message.book->SheetAt(0);
+    EXPECT_EQ(sheet.CellsNotPlaced() != nullptr, GetParam().inOrder);
+    const bool kept = !watched.expired();
+    EXPECT_EQ(kept, GetParam().bytesHeld);
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        EXPECT_LE(told[i].first, told[i].second);
+        EXPECT_LE(told[i].second, bytes.size());
+        if (i > 0) {
+            EXPECT_GE(told[i].second, told[i - 1].second);
+        }
+        // Kept cells are told as kept, from the start of the bytes, to the end.
+        if (kept) {
+            EXPECT_GT(told[i].first, 0U);
+        }
+    }
+    ExpectSameCells(*copied.book->SheetAt(0), sheet);
+    EXPECT_EQ(sheet.CellsNotPlaced(), nullptr);  // read anywhere: placed now
+    EXPECT_TRUE(watched.expired());
+}
+
+Bytes LengthsTable(int size) {
+    Workbook book("");
+    Sheet& sheet = book.AddSheet("t");
+    for (int r = 1; r <= size; ++r) {
+        sheet.SetText(r, 1, "база " + std::to_string(r));
+        for (int c = 2; c <= size; ++c) {
+            if (r != c)
+                sheet.SetNumber(r, c, (r * 7919 + c * 104729) % 997 + (c % 5 == 0 ? 0.5 : 0));
+        }
+    }
+    sheet.SetBoolean(size, size, true);
+    return EncodeSheetMessage(sheet);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, InPlaceDecodeTest,
+    testing::Values(InPlaceCase{"a table with texts, numbers and gaps",
+                                [] { return LengthsTable(300); }, true, true},
+                    InPlaceCase{"cells written again and out of order",
+                                [] {
+                                    return Builder(kSheet)
+                                        .Text("s")
+                                        .At(2, 1)
+                                        .U8(kSmall)
+                                        .U16(7)
+                                        .U8(kSmall)
+                                        .U16(8)
+                                        .At(1, 3)
+                                        .U8(kInteger)
+                                        .U32(static_cast<std::uint32_t>(-5))
+                                        .At(2, 1)
+                                        .U8(kNumber)
+                                        .Raw(std::string("\0\0\0\0\0\0\xf8\x3f", 8))  // 1.5
+                                        .End(2, 3, 0, 4)
+                                        .Get();
+                                },
+                                false, false},
+                    InPlaceCase{"much more text than cells",
+                                [] {
+                                    Builder message(kSheet);
+                                    message.Text("t");
+                                    const std::string text(std::size_t{3} << 20, 'x');
+                                    message.TextRecord(text).At(1, 1).U8(kTextCell).U32(0);
+                                    return message.End(1, 1, 1, 1).Get();
+                                },
+                                true, false}),
+    case_names::ByText<&InPlaceCase::name>());
 
 TEST(SheetMessageTest, EmptySheetComesThroughAsItsSingleEmptyCell) {
     Workbook book("");
