@@ -41,7 +41,10 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent) {
     StringGrid1->setGeometry(16, 56, 841, 289);
     StringGrid1->setAccessibleName(QStringLiteral("Таблица расстояний"));
 
+    // Nothing shown before the first paint needs shaping: the captions and the count's digits
+    // are laid out without it, so the window shows before any shaping tables are read.
     Edit1 = MakeControl<vcl::TEdit>(this, "Edit1", 376, 16, 121, 21);
+    Edit1->setFont(vcl::UnshapedText());  // digits only
     Edit1->SetText("2");
     Edit1->setAccessibleName(QStringLiteral("Количество баз"));
 
@@ -53,6 +56,7 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent) {
     Label1->setBuddy(Edit1);
 
     Button1 = MakeControl<vcl::TButton>(this, "Button1", 496, 16, 33, 25);
+    Button1->setFont(vcl::UnshapedText());
     Button1->SetCaption("ОК");
 
     Button2 = MakeControl<vcl::TButton>(this, "Button2", 32, 384, 153, 33);

@@ -166,6 +166,32 @@ class MainWindowTest : public QObject {
         }
     }
 
+    // The captions and the count are laid out without shaping, so that the window shows before
+    // any shaping tables are read: they must look exactly as shaped, the count with any digits.
+    void unshapedTextLooksAsShaped_data() {
+        QTest::addColumn<QString>("count");
+        QTest::newRow("as started") << QString();
+        QTest::newRow("every digit") << QStringLiteral("0123456789");
+        QTest::newRow("repeated digits") << QStringLiteral("1171747");
+    }
+
+    void unshapedTextLooksAsShaped() {
+        QFETCH(QString, count);
+        if (!count.isEmpty()) Form1->Edit1->SetText(count.toStdString());
+        int unshaped = 0;
+        for (auto* control : Form1->findChildren<QWidget*>()) {
+            if (!(control->font().styleStrategy() & QFont::PreferNoShaping)) continue;
+            ++unshaped;
+            const QImage asShown = control->grab().toImage();
+            QFont shaped = control->font();
+            shaped.setStyleStrategy(QFont::PreferDefault);
+            control->setFont(shaped);
+            QVERIFY2(control->grab().toImage() == asShown, qPrintable(control->objectName()));
+        }
+        // The labels, the buttons and the count field.
+        QCOMPARE(unshaped, 8);
+    }
+
     void fieldsAreNamedAfterTheirLabels() {
         QCOMPARE(QAccessible::queryAccessibleInterface(Form1->Edit1)->text(QAccessible::Name),
                  QStringLiteral("Количество баз"));

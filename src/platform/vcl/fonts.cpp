@@ -15,6 +15,16 @@ QFont SansSerif(int pixelSize, bool bold) {
 
 QFont WindowFont() { return SansSerif(11, false); }
 
-QFont BoldFont() { return SansSerif(13, true); }
+QFont BoldFont() {
+    QFont font = SansSerif(13, true);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+QFont UnshapedText() {
+    QFont font;
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
 
 }  // namespace vcl

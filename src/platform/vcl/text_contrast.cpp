@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vcl {
 namespace {
@@ -29,22 +30,44 @@ QColor Mix(const QColor& from, const QColor& to, double share) {
                             channel(a.blueF(), b.blueF()));
 }
 
-}  // namespace
-
-double ContrastRatio(const QColor& a, const QColor& b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
+double RatioOfLuminances(double la, double lb) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QColor ReadableTextColor(const QColor& background, const QColor& preferred, const QColor& strong) {
-    if (ContrastRatio(preferred, background) >= kReadableContrast) return preferred;
+QColor FindReadableTextColor(const QColor& background, const QColor& preferred,
+                             const QColor& strong) {
+    const double backgroundLuminance = Luminance(background);
+    const auto contrast = [backgroundLuminance](const QColor& text) {
+        return RatioOfLuminances(Luminance(text), backgroundLuminance);
+    };
+    if (contrast(preferred) >= kReadableContrast) return preferred;
     constexpr int kSteps = 64;
     for (int step = 1; step < kSteps; ++step) {
         const QColor mixed = Mix(background, strong, static_cast<double>(step) / kSteps);
-        if (ContrastRatio(mixed, background) >= kDisabledContrast) return mixed;
+        if (contrast(mixed) >= kDisabledContrast) return mixed;
     }
     return strong;
+}
+
+}  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    return RatioOfLuminances(Luminance(a), Luminance(b));
+}
+
+QColor ReadableTextColor(const QColor& background, const QColor& preferred, const QColor& strong) {
+    // Every edit asks when it is made and again when its palette changes, nearly always with the
+    // same colours, and the search costs hundreds of powers each time: the last answer is kept.
+    struct Answer {
+        QColor background, preferred, strong, readable;
+    };
+    static thread_local std::optional<Answer> last;
+    if (!last || last->background != background || last->preferred != preferred ||
+        last->strong != strong) {
+        last = Answer{background, preferred, strong,
+                      FindReadableTextColor(background, preferred, strong)};
+    }
+    return last->readable;
 }
 
 }  // namespace vcl
