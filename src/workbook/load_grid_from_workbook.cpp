@@ -62,10 +62,12 @@ class MadeTexts {
 
     void Put(vcl::StringGridStore& grid, int col, int row, const Variant& value,
              const std::string& FileName) {
-        if (value.Type() == automation::VarType::Double &&
-            PutWhole(grid, col, row, value.AsDouble()))
+        const auto type = value.Type();
+        if (type != automation::VarType::Double && type != automation::VarType::Int32) {
+            grid.SetCells(col, row, value.ToText());  // short: a boolean, an error, a small integer
             return;
-        PutOther(grid, col, row, value, FileName);
+        }
+        if (!PutWhole(grid, col, row, value.AsDouble())) PutOther(grid, col, row, value, FileName);
     }
 
   private:
@@ -83,16 +85,10 @@ class MadeTexts {
         return true;
     }
 
-    // Anything but a whole number: the texts of other numbers are made once and shared.
+    // A number that is not a whole one: its text is made once and shared.
     [[gnu::noinline]] void PutOther(vcl::StringGridStore& grid, int col, int row,
                                     const Variant& value, const std::string& FileName) {
-        const auto type = value.Type();
-        if (type != automation::VarType::Double && type != automation::VarType::Int32) {
-            grid.SetCells(col, row, value.ToText());  // short: a boolean, an error, a small integer
-            return;
-        }
         const double number = value.AsDouble();
-        if (PutWhole(grid, col, row, number)) return;
         const auto bits = std::bit_cast<std::uint64_t>(number);
         Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
         if (!slot.text.empty() && slot.bits == bits) {

@@ -71,10 +71,9 @@ void StringGridStore::SetCellsElsewise(int col, int row, std::string_view text) 
     if (col < 0 || row < 0) throw Exception("Grid index out of range");
     const auto r = static_cast<std::size_t>(row);
     const auto c = static_cast<std::size_t>(col);
-    const bool held = r < rows_.size() && c < rows_[r].size();
-    if (text.empty() && !held) return;
+    if (text.empty() && (r >= rows_.size() || c >= rows_[r].size())) return;
     if (text.size() <= CellText::kInlineCapacity) {
-        CellText& cell = held ? rows_[r][c] : Place(col, row);
+        CellText& cell = Place(col, row);
         if (cell.IsPooled()) {
             pool_[cell.PoolIndex()] = SharedText();
             freePool_.push_back(cell.PoolIndex());

@@ -40,11 +40,6 @@ CellsInOrder CellsInOrder::Builder::Finish() {
 CellValue CellsInOrder::OtherValueOf(const std::byte* record, const StringTable& strings) {
     CellValue value;
     switch (std::to_integer<std::uint8_t>(record[0])) {
-        case kSmall:
-            value.kind = CellKind::Number;
-            value.number = std::to_integer<std::uint16_t>(record[1]) |
-                           std::to_integer<std::uint16_t>(record[2]) << 8;
-            break;
         case kInteger:
             value.kind = CellKind::Number;
             value.number = static_cast<std::int32_t>(U32(record + 1));
@@ -88,7 +83,6 @@ CellValue CellsInOrder::Cursor::Seek(int row, int column) {
 
 void CellsInOrder::PlaceInto(Sheet& sheet) const {
     if (cells_ == 0) return;
-    sheet.Reserve(last_.row, last_.column);
     CellAddress next{0, 0};
     for (const std::byte* at = data_; at != data_ + size_;) {
         if (*at == std::byte{kPlace}) {

@@ -206,7 +206,7 @@ class CellsInOrder {
     [[nodiscard]] std::size_t Count() const { return cells_; }
     [[nodiscard]] std::size_t HeldBytes() const { return size_; }
 
-    // Writes every cell into the sheet, as its Set calls would.
+    // Writes every cell into the sheet, as its Set calls would; room is the caller's to reserve.
     void PlaceInto(Sheet& sheet) const;
 
   private:

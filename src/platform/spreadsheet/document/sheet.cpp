@@ -283,6 +283,7 @@ void Sheet::PlaceCellsInOrder() const {
     const std::shared_ptr<const CellsInOrder> cells = std::move(inOrder_);
     inOrder_.reset();
     try {
+        self.Reserve(cells->LastCell().row, cells->LastCell().column);
         cells->PlaceInto(self);
     } catch (...) {
         // Held as they came again, with none of the map made on the way.
