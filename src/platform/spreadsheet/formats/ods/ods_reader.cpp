@@ -61,6 +61,19 @@ struct CellContent {
     std::uint32_t text = 0;
 };
 
+// A cell's office:value-type, taken from its attribute before the cell's content is read: the
+// attribute's bytes are the scanner's and do not outlive the next token.
+enum class ValueType : std::uint8_t { None, Number, Boolean, DateOrTime, String, Other };
+
+ValueType ValueTypeOf(std::string_view type) {
+    if (type.empty()) return ValueType::None;
+    if (type == "float" || type == "percentage" || type == "currency") return ValueType::Number;
+    if (type == "boolean") return ValueType::Boolean;
+    if (type == "date" || type == "time") return ValueType::DateOrTime;
+    if (type == "string") return ValueType::String;
+    return ValueType::Other;
+}
+
 struct RowCell {
     std::uint64_t column;  // from 1
     std::uint64_t repeat;
@@ -246,9 +259,9 @@ class ContentReader {
     // The value of the cell just started, its element read to its end.
     CellContent ReadCell(std::string_view columnStyle) {
         CellContent content;
-        std::string_view type;
+        ValueType type = ValueType::None;
         bool timeOfDay = styles_.ShowsTimeOfDay(columnStyle);
-        std::string_view calcType;
+        bool error = false;               // a formula's error, which the file shows as its text
         std::optional<std::string> kept;  // a text the attributes give
         std::optional<std::string> timeValue;
         double number = 0;
@@ -257,7 +270,7 @@ class ContentReader {
         for (const auto& attribute : scanner_.Attributes()) {
             const std::string_view ns = scanner_.NamespaceOf(attribute.name, true);
             if (ns == kCalcExtNs && LocalOf(attribute.name) == "value-type") {
-                calcType = attribute.raw;
+                error = attribute.raw == "error";
             }
             if (ns == kTableNs && LocalOf(attribute.name) == "style-name") {
                 timeOfDay = styles_.ShowsTimeOfDay(scanner_.Value(attribute));
@@ -265,7 +278,7 @@ class ContentReader {
             if (ns != kOfficeNs) continue;
             const std::string_view name = LocalOf(attribute.name);
             if (name == "value-type") {
-                type = attribute.raw;
+                type = ValueTypeOf(attribute.raw);
             } else if (name == "value") {
                 const std::string_view value = scanner_.Value(attribute);
                 const std::optional<double> parsed = ParseXsdDouble(value);
@@ -289,9 +302,9 @@ class ContentReader {
             kept = (timeOfDay ? IsoTimeOfDayText(*timeValue) : IsoDurationText(*timeValue))
                        .value_or(*timeValue);
         }
+        // From here on the scanner reads on: nothing above may keep a view of its bytes.
         const std::string& text = ReadParagraphs();
-        const bool error = calcType == "error";
-        if (!error && (type == "float" || type == "percentage" || type == "currency")) {
+        if (!error && type == ValueType::Number) {
             if (!numberGiven) scanner_.Fail("у числовой ячейки нет значения");
             if (std::isfinite(number)) {
                 content.kind = CellKind::Number;
@@ -301,16 +314,17 @@ class ContentReader {
                 content.kind = CellKind::Text;
                 content.text = sheet_->Strings().Add(kImpossibleNumberText);
             }
-        } else if (!error && type == "boolean") {
+        } else if (!error && type == ValueType::Boolean) {
             content.kind = CellKind::Boolean;
             content.boolean = boolean;
-        } else if (!error && (type == "date" || type == "time") && kept) {
+        } else if (!error && type == ValueType::DateOrTime && kept) {
             content.kind = CellKind::Text;
             content.text = sheet_->Strings().Add(*kept);
-        } else if (!type.empty() || !text.empty()) {
+        } else if (type != ValueType::None || !text.empty()) {
             // Strings, error cells and formula texts: the text the file shows for the cell.
             content.kind = CellKind::Text;
-            content.text = sheet_->Strings().Add(!error && type == "string" && kept ? *kept : text);
+            content.text =
+                sheet_->Strings().Add(!error && type == ValueType::String && kept ? *kept : text);
         }
         return content;
     }

@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/spreadsheet/formats/address_sanitizer.h"
 #include "platform/spreadsheet/formats/container/read_only_file.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
-#include "platform/spreadsheet/formats/reader/address_sanitizer.h"
 #include "platform/spreadsheet/formats/reader/sheet_message.h"
 #include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
 

@@ -18,7 +18,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/spreadsheet/formats/reader/address_sanitizer.h"
+#include "platform/spreadsheet/formats/address_sanitizer.h"
 #ifdef ROUTEFINDER_ADDRESS_SANITIZER
 #include <sanitizer/common_interface_defs.h>
 #endif

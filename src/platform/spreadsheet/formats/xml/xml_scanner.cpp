@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/spreadsheet/formats/address_sanitizer.h"
 #include "platform/spreadsheet/formats/encoding/charset_converters.h"
 #include "platform/spreadsheet/formats/encoding/utf8.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
@@ -298,18 +299,27 @@ void XmlScanner::FailLimit(const std::string& why) const {
 
 bool XmlScanner::Fill() {
     if (sourceDone_) return false;
-    if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-        consumed_ += begin_;
-        end_ -= begin_;
-        begin_ = 0;
-    }
-    if (end_ == buffer_.size()) {
-        if (buffer_.size() >= kMaxTokenBytes) {
+    std::size_t size = buffer_.size();
+    if (begin_ == 0 && end_ == size) {
+        if (size >= kMaxTokenBytes) {
             FailLimit("элемент или текст длиннее " + std::to_string(kMaxTokenBytes >> 20) + " МБ");
         }
-        buffer_.resize(std::min(buffer_.size() * 2, kMaxTokenBytes));
+        size = std::min(size * 2, kMaxTokenBytes);
     }
+#ifdef ROUTEFINDER_ADDRESS_SANITIZER
+    // Under the sanitizer the unread bytes always move to a new block and the old one is freed,
+    // so a view of the scanner's bytes kept across a read is reported where it is used, not
+    // only when a long token happens to grow the buffer.
+    std::vector<char> moved(size);
+    std::memcpy(moved.data(), buffer_.data() + begin_, end_ - begin_);
+    buffer_.swap(moved);
+#else
+    if (begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    buffer_.resize(size);
+#endif
+    consumed_ += begin_;
+    end_ -= begin_;
+    begin_ = 0;
     const std::size_t before = end_;
     ReadSource();
     if (!encodingKnown_) {

@@ -5,6 +5,11 @@
 // A part in UTF-16 (with a byte order mark or without) or in a character set its declaration
 // names is read as UTF-8 as it comes; line ends and the white space of attribute values are read
 // as XML 1.0 defines them.
+//
+// Every view the scanner hands out (names, attributes, raw and resolved text, what Ahead shows)
+// is of its own bytes and lasts only until the next Next or Ahead, which may move or free them:
+// a reader copies what it needs later. Builds with AddressSanitizer free the bytes at every read,
+// so a view kept too long is reported wherever it is used.
 #pragma once
 
 #include <array>

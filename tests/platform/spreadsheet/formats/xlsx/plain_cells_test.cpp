@@ -6,15 +6,14 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "platform/spreadsheet/formats/container/read_only_file.h"
-#include "platform/spreadsheet/formats/container/zip_builder.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/spreadsheet/formats/errors/read_limits.h"
 #include "platform/spreadsheet/formats/reader/sheet_message.h"
 #include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/sheet_checks.h"
+#include "platform/spreadsheet/formats/xlsx/xlsx_package.h"
 #include "platform/vcl/value_text.h"
 #include "support/file_bytes.h"
 #include "support/temporary_folder.h"
@@ -22,41 +21,10 @@
 namespace spreadsheet {
 namespace {
 
-using spreadsheet_test::BuildZip;
-using spreadsheet_test::ZipPart;
-
 // `firstFormat` is the number format of the first cell style, that of cells without a style.
 std::string Workbook(const std::string& sheetData, const std::string& firstFormat = "0") {
-    constexpr const char* kRels = "http://schemas.openxmlformats.org/package/2006/relationships";
-    constexpr const char* kDoc =
-        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-    const auto relationship = [&](const char* id, const char* type, const char* target) {
-        return std::string("<Relationship Id=\"") + id + "\" Type=\"" + kDoc + type +
-               "\" Target=\"" + target + "\"/>";
-    };
-    const std::vector<ZipPart> parts = {
-        {"_rels/.rels", std::string("<Relationships xmlns=\"") + kRels + "\">" +
-                            relationship("rId1", "officeDocument", "xl/workbook.xml") +
-                            "</Relationships>"},
-        {"xl/workbook.xml",
-         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-         "<sheets><sheet name=\"Лист\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels",
-         std::string("<Relationships xmlns=\"") + kRels + "\">" +
-             relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
-             relationship("rId2", "sharedStrings", "sharedStrings.xml") +
-             relationship("rId3", "styles", "styles.xml") + "</Relationships>"},
-        {"xl/sharedStrings.xml", "<sst><si><t>05</t></si><si><t>Маршрут</t></si></sst>"},
-        {"xl/styles.xml", "<styleSheet><cellXfs><xf numFmtId=\"" + firstFormat +
-                              "\"/><xf numFmtId=\"14\"/>"
-                              "</cellXfs></styleSheet>"},
-        {"xl/worksheets/sheet1.xml",
-         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-         "<dimension ref=\"A1:C3\"/><sheetData>" +
-             sheetData + "</sheetData></worksheet>"},
-    };
-    return BuildZip(parts);
+    return spreadsheet_test::PackXlsx(
+        sheetData, "<sst><si><t>05</t></si><si><t>Маршрут</t></si></sst>", firstFormat);
 }
 
 // The same worksheet with a namespace declared on every cell: nothing changes for the cells,
