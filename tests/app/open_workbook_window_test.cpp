@@ -1,0 +1,362 @@
+// A workbook opened from outside the window: named on the command line, or dropped on the table
+// or the count field. Against the real spreadsheet application, its reader process and the
+// workbook fixtures that other spreadsheet programs made.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/program_identity.h"
+#include "app/unit1.h"
+#include "platform/automation/com.h"
+#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
+#include "platform/spreadsheet/spreadsheet_application.h"
+#include "platform/vcl/application.h"
+#include "support/fixtures.h"
+#include "support/modal_box.h"
+#include "support/qt_test_main.h"
+
+using testing_support::ModalBox;
+using testing_support::ModalBoxWatcher;
+
+namespace {
+
+// Counts the message boxes shown, to wait for one an action has queued.
+class BoxCounter : public QObject {
+  public:
+    BoxCounter() { qApp->installEventFilter(this); }
+    ~BoxCounter() override { qApp->removeEventFilter(this); }
+    BoxCounter(const BoxCounter&) = delete;
+    BoxCounter& operator=(const BoxCounter&) = delete;
+    int shown = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched) != nullptr) {
+            ++shown;
+        }
+        return false;
+    }
+};
+
+// Runs an action whose box opens later, from the main loop, and returns that box.
+std::optional<ModalBox> BoxAfter(const std::function<void()>& action) {
+    BoxCounter boxes;
+    return ModalBoxWatcher().Run([&] {
+        action();
+        QVERIFY(QTest::qWaitFor([&] { return boxes.shown > 0; }));
+    });
+}
+
+}  // namespace
+
+class OpenWorkbookWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(home_.isValid());
+        qputenv("HOME", home_.path().toUtf8());
+        app::SetProgramIdentity();
+        for (const char* name : {"route4.xlsx", "route4.ods", "route4.xls", "two-sheets.xlsx",
+                                 "text-cells.xlsx", "values.xlsx", "encrypted.ods"}) {
+            QVERIFY(QFile::copy(Fixture(name), home_.filePath(QString::fromLatin1(name))));
+        }
+        application_ = std::make_unique<vcl::TApplication>();
+        application_->Initialize();
+        QVERIFY(automation::Succeeded(automation::CoInitialize()));
+        spreadsheet::RegisterSpreadsheetApplication(
+            std::make_shared<spreadsheet::IsolatedWorkbookSource>(ROUTEFINDER_READER));
+    }
+    void cleanupTestCase() {
+        automation::UnregisterClass(spreadsheet::kProgId);
+        automation::CoUninitialize();
+        application_.reset();
+    }
+    void init() {
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+    void cleanup() {
+        form_.reset();
+        QDir::setCurrent(startFolder_);
+    }
+
+    // Started as `Project1 FILE`: each workbook comes in whole; the count field follows a table
+    // as the program saves it (header row and column 1..N) and stays "2" for any other sheet.
+    void startWithAWorkbook_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("route");
+        QTest::newRow("xlsx") << "route4.xlsx" << 5 << "4" << "1->3->4";
+        QTest::newRow("ods") << "route4.ods" << 5 << "4" << "1->3->4";
+        QTest::newRow("xls") << "route4.xls" << 5 << "4" << "1->3->4";
+        QTest::newRow("first of two sheets") << "two-sheets.xlsx" << 4 << "3" << "1->3";
+        QTest::newRow("numbers stored as text") << "text-cells.xlsx" << 4 << "3" << "1->3";
+        // One column of assorted values: no table, so the field keeps "2", and the route search
+        // then finds the empty cells of a 2-base table.
+        QTest::newRow("no table") << "values.xlsx" << 1 << "2" << "";
+    }
+    void startWithAWorkbook() {
+        QFETCH(QString, file);
+        QFETCH(int, cols);
+        QFETCH(QString, count);
+        QFETCH(QString, route);
+        QVERIFY(!form_->Button2->Enabled());
+
+        const auto box = StartWith({home_.filePath(file)});
+        QVERIFY(box.has_value());
+        QCOMPARE(box->text, QStringLiteral("Готово"));
+        QCOMPARE(box->icon, QMessageBox::NoIcon);
+        QVERIFY(form_->Button2->Enabled());
+        QCOMPARE(form_->Edit1->text(), count);
+        QCOMPARE(form_->StringGrid1->ColCount(), cols);
+
+        if (route.isEmpty()) return;
+        QCOMPARE(std::string(form_->StringGrid1->Cells(cols - 1, 0)), std::to_string(cols - 1));
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QCOMPARE(form_->Edit2->text(), route);
+    }
+
+    // The day before: a table typed and saved with "Записать в файл"; today `routefinder
+    // ~/MyExcelFile.xls`, or the name relative to the folder the program starts in.
+    void startWithYesterdaysSavedTable_data() {
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("absolute") << false;
+        QTest::newRow("relative") << true;
+    }
+    void startWithYesterdaysSavedTable() {
+        QFETCH(bool, relative);
+        TypeCount("3");
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        form_->StringGrid1->SetCells(2, 1, "4");
+        form_->StringGrid1->SetCells(3, 1, "9");
+        form_->StringGrid1->SetCells(3, 2, "1");
+        const auto saved =
+            ModalBoxWatcher().Run([&] { QTest::mouseClick(form_->Button4, Qt::LeftButton); });
+        QVERIFY(saved.has_value());
+        QCOMPARE(saved->text, QStringLiteral("Готово!"));
+
+        form_ = std::make_unique<TForm1>();
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        if (relative) QVERIFY(QDir::setCurrent(home_.path()));
+        const auto box = StartWith(
+            {relative ? QStringLiteral("MyExcelFile.xls") : home_.filePath("MyExcelFile.xls")});
+        QVERIFY(box.has_value());
+        QCOMPARE(box->text, QStringLiteral("Готово"));
+        QCOMPARE(form_->Edit1->text(), QStringLiteral("3"));
+        QTest::mouseClick(form_->Button2, Qt::LeftButton);
+        QCOMPARE(form_->Edit2->text(), QStringLiteral("1->2->3"));
+    }
+
+    // A file that cannot be read: the error box names it, and the table, the count field and
+    // «Найти маршрут» stay as they were.
+    void startWithAFileThatDoesNotOpen_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("damaged") << "damaged.xlsx";
+        QTest::newRow("encrypted") << "encrypted.ods";
+        QTest::newRow("missing") << "missing.xlsx";
+        QTest::newRow("folder") << "folder.xls";
+    }
+    void startWithAFileThatDoesNotOpen() {
+        QFETCH(QString, file);
+        QFile damaged(home_.filePath("damaged.xlsx"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("PK\x03\x04 not a workbook at all");
+        damaged.close();
+        QDir(home_.path()).mkdir("folder.xls");
+        const QString path = home_.filePath(file);
+
+        auto* grid = form_->StringGrid1;
+        grid->SetCells(2, 1, "marker");
+        TypeCount("7");
+        const auto box = StartWith({path});
+        QVERIFY(box.has_value());
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QVERIFY2(box->text.contains(QStringLiteral("«%1»").arg(path)), qPrintable(box->text));
+        QCOMPARE(grid->ColCount(), 4);
+        QCOMPARE(grid->RowCount(), 4);
+        QCOMPARE(std::string(grid->Cells(2, 1)), std::string("marker"));
+        QCOMPARE(form_->Edit1->text(), QStringLiteral("7"));
+        QVERIFY(!form_->Button2->Enabled());
+    }
+
+    // The command line as the program reads it.
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("file");  // relative to the current folder
+        QTest::addColumn<QString>("text");  // a part of what is printed
+        using Action = app::CommandLine::Action;
+        QTest::newRow("nothing") << QStringList{} << int(Action::Run) << "" << "";
+        QTest::newRow("a file") << QStringList{"1.xlsx"} << int(Action::Run) << "1.xlsx" << "";
+        QTest::newRow("any name") << QStringList{"таблица без расширения"} << int(Action::Run)
+                                  << "таблица без расширения" << "";
+        QTest::newRow("a name like an option")
+            << QStringList{"--", "-1.ods"} << int(Action::Run) << "-1.ods" << "";
+        QTest::newRow("--help") << QStringList{"--help"} << int(Action::Help) << "" << "[файл]";
+        QTest::newRow("-h") << QStringList{"-h"} << int(Action::Help) << "" << ".xlsx, .ods";
+        QTest::newRow("--version") << QStringList{"--version"} << int(Action::Version) << ""
+                                   << "routefinder " ROUTEFINDER_VERSION "\n";
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus", "1.xlsx"} << int(Action::Refuse) << "" << "bogus";
+        QTest::newRow("two files") << QStringList{"1.xlsx", "2.xlsx"} << int(Action::Refuse) << ""
+                                   << "только одну книгу";
+        QTest::newRow("empty name") << QStringList{""} << int(Action::Refuse) << ""
+                                    << "пустое имя файла";
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        const auto line = app::ParseCommandLine(QStringList{"Project1"} + arguments);
+        QCOMPARE(int(line.action), action);
+        QVERIFY2(line.text.contains(text), qPrintable(line.text));
+        if (file.isEmpty()) {
+            QVERIFY(!line.file.has_value());
+        } else {
+            QVERIFY(line.file.has_value());
+            QCOMPARE(QFile::decodeName(QByteArray::fromStdString(*line.file)),
+                     QDir::current().absoluteFilePath(file));
+        }
+    }
+
+    // A file dragged from a file manager onto the table, the count field or an open cell
+    // editor opens; nothing of its name is typed.
+    void droppedWorkbookOpens_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("table") << "table";
+        QTest::newRow("count field") << "count field";
+        QTest::newRow("cell editor") << "cell editor";
+    }
+    void droppedWorkbookOpens() {
+        QFETCH(QString, target);
+        QWidget* on = DropTarget(target);
+        QMimeData data;
+        // What file managers offer: the URL list and the path as text.
+        data.setUrls({QUrl::fromLocalFile(home_.filePath("route4.ods"))});
+        data.setText(home_.filePath("route4.ods"));
+        const auto box = BoxAfter([&] { Drop(on, data); });
+        QVERIFY(box.has_value());
+        QCOMPARE(box->text, QStringLiteral("Готово"));
+        QCOMPARE(form_->StringGrid1->ColCount(), 5);
+        QCOMPARE(form_->Edit1->text(), QStringLiteral("4"));
+        QVERIFY(form_->Button2->Enabled());
+        QCOMPARE(std::string(form_->StringGrid1->Cells(1, 1)), std::string("0"));
+        // An editor left open over (2, 1) shows what the workbook put there.
+        QCOMPARE(std::string(form_->StringGrid1->Cells(2, 1)), std::string("3"));
+        if (target == QStringLiteral("cell editor")) {
+            QVERIFY(form_->StringGrid1->EditorMode());
+            QCOMPARE(form_->StringGrid1->InplaceEditor()->text(), QStringLiteral("3"));
+        }
+    }
+
+    // Several files, a URL of another computer or another host's file: refused with the
+    // reason, nothing typed, nothing opened.
+    void droppedOtherUrlsAreRefused_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QString>("message");
+        const QUrl file = QUrl::fromLocalFile(home_.filePath("route4.xlsx"));
+        const QUrl web(QStringLiteral("https://example.org/1.xlsx"));
+        const QUrl remote(QStringLiteral("file://server/share/1.xlsx"));
+        const QString several =
+            QStringLiteral("Открыть можно только одну книгу за раз, а перетащено файлов: 2.");
+        const QString notHere = QStringLiteral(
+            "«%1» — не файл на этом компьютере: открыть можно только книгу, сохранённую на "
+            "диске.");
+        for (const char* target : {"table", "count field"}) {
+            QTest::addRow("%s, two files", target) << target << QList<QUrl>{file, file} << several;
+            QTest::addRow("%s, web", target)
+                << target << QList<QUrl>{web} << notHere.arg(web.toString());
+            QTest::addRow("%s, another host", target)
+                << target << QList<QUrl>{remote} << notHere.arg(remote.toString());
+        }
+    }
+    void droppedOtherUrlsAreRefused() {
+        QFETCH(QString, target);
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, message);
+        QWidget* on = DropTarget(target);
+        form_->StringGrid1->SetCells(2, 1, "marker");
+        QMimeData data;
+        data.setUrls(urls);
+        const auto box = BoxAfter([&] { Drop(on, data); });
+        QVERIFY(box.has_value());
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(box->text, message);
+        QCOMPARE(form_->StringGrid1->ColCount(), 4);
+        QCOMPARE(std::string(form_->StringGrid1->Cells(2, 1)), std::string("marker"));
+        QCOMPARE(form_->Edit1->text(), QStringLiteral("2"));
+        QVERIFY(!form_->Button2->Enabled());
+    }
+
+  private:
+    static QString Fixture(const char* name) {
+        return QString::fromStdString((testing_support::FixturesFolder() / name).string());
+    }
+
+    // What `Project1 ARGUMENTS` does once its window shows; the box it ends with.
+    std::optional<ModalBox> StartWith(const QStringList& arguments) {
+        const auto line = app::ParseCommandLine(QStringList{"Project1"} + arguments);
+        if (line.action != app::CommandLine::Action::Run || !line.file) return std::nullopt;
+        return BoxAfter([&] { app::OpenWhenShown(line, *form_); });
+    }
+
+    void TypeCount(const QString& count) {
+        auto* field = form_->Edit1;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        while (!field->text().isEmpty()) QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, count);
+        QCOMPARE(field->text(), count);
+    }
+
+    // The widget under the cursor where the drop lands.
+    QWidget* DropTarget(const QString& target) {
+        auto* grid = form_->StringGrid1;
+        if (target == QStringLiteral("count field")) return form_->Edit1;
+        if (target == QStringLiteral("cell editor")) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 1).center());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+            if (!grid->EditorMode()) return nullptr;
+            return grid->InplaceEditor();
+        }
+        return grid->viewport();
+    }
+
+    // A drag entering `on`, moving over it and dropped there, as the window system delivers
+    // them: a control that leaves the drag alone passes it to its parents.
+    static void Drop(QWidget* on, const QMimeData& data) {
+        QVERIFY(on != nullptr);
+        const QPoint at(on->width() / 2, on->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(on, &enter);
+        QVERIFY(enter.isAccepted());
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(on, &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(on, &drop);
+        QVERIFY(drop.isAccepted());
+    }
+
+    QTemporaryDir home_;
+    QString startFolder_ = QDir::currentPath();
+    std::unique_ptr<vcl::TApplication> application_;
+    std::unique_ptr<TForm1> form_;
+};
+
+ROUTEFINDER_QTEST_MAIN(OpenWorkbookWindowTest)
+#include "open_workbook_window_test.moc"
