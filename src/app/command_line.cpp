@@ -3,15 +3,32 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QTimer>
+#include <filesystem>
+#include <system_error>
 
 #include "app/unit1.h"
 #include "platform/vcl/events.h"
 
 namespace app {
 
-CommandLine ParseCommandLine(const QStringList& arguments) {
+namespace {
+
+// The bytes of the argument that reads as `text`: a file's name is taken as given, even where
+// it is no text in the locale's encoding (an argument that is an option reads the same either
+// way).
+QByteArray ArgumentBytes(const QList<QByteArray>& arguments, const QString& text) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (QString::fromLocal8Bit(arguments[i]) == text) return arguments[i];
+    }
+    return QFile::encodeName(text);
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const QList<QByteArray>& rawArguments) {
+    QStringList arguments;
+    for (const QByteArray& argument : rawArguments) arguments << QString::fromLocal8Bit(argument);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Находит маршрут от базы 1 до базы N по таблице длин дорог между базами."));
@@ -54,7 +71,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     if (files.size() == 1) {
         if (files.front().isEmpty()) return refuse(QStringLiteral("пустое имя файла."));
-        result.file = QFile::encodeName(QFileInfo(files.front()).absoluteFilePath()).toStdString();
+        std::error_code failed;
+        const auto file = std::filesystem::absolute(
+            ArgumentBytes(rawArguments, files.front()).toStdString(), failed);
+        if (failed) {
+            return refuse(QStringLiteral("не удалось узнать текущую папку: %1.")
+                              .arg(QString::fromLocal8Bit(failed.message())));
+        }
+        result.file = file.string();
     }
     return result;
 }

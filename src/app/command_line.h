@@ -1,8 +1,9 @@
 // The program's command line: an optional workbook to open, --help and --version.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <optional>
 #include <string>
 
@@ -24,11 +25,12 @@ struct CommandLine {
     QString text;
 };
 
-// Reads the arguments as QCoreApplication::arguments() gives them (the program first, the
-// platform's own options already taken away). At most one file; an unknown option, a second
-// file or an empty name are refused with a message in the program's language. --help-all, the
-// help with the platform's own options, is printed by the platform, which then ends the program.
-[[nodiscard]] CommandLine ParseCommandLine(const QStringList& arguments);
+// Reads the arguments as the platform leaves them (the program first, the platform's own options
+// already taken away), as bytes: a file's name is taken as given, whatever its encoding. At most
+// one file; an unknown option, a second file or an empty name are refused with a message in the
+// program's language. --help-all, the help with the platform's own options, is printed by the
+// platform, which then ends the program.
+[[nodiscard]] CommandLine ParseCommandLine(const QList<QByteArray>& arguments);
 
 // Opens the workbook the command line names, if any, in `form` once the main loop runs: after
 // the window has been shown. A failure goes to the general error box.

@@ -1,6 +1,6 @@
 #include "app/dropped_workbook.h"
 
-#include <QFile>
+#include <QByteArray>
 
 #include "platform/vcl/vcl_exception.h"
 
@@ -27,14 +27,17 @@ std::string DroppedWorkbookFile(const QList<QUrl>& urls) {
     // A file URL naming another host is a file elsewhere; "localhost" is this computer.
     const bool local =
         url.isLocalFile() && (url.host().isEmpty() || url.host() == QLatin1String("localhost"));
-    QUrl here = url;
-    here.setHost(QString());
-    if (!local || here.toLocalFile().isEmpty()) {
+    // The path's bytes as the URL carries them: a name that is no UTF-8 stays percent-encoded in
+    // the URL and comes back byte for byte. A zero byte ends a name where the file system reads
+    // it, so a path holding one names some other file; a relative path names no place at all.
+    const QByteArray path =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!local || !path.startsWith('/') || path.contains('\0')) {
         throw vcl::Exception("«" + ShownUrl(url) +
                              "» — не файл на этом компьютере: открыть можно только книгу, "
                              "сохранённую на диске");
     }
-    return QFile::encodeName(here.toLocalFile()).toStdString();
+    return path.toStdString();
 }
 
 }  // namespace app

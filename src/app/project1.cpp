@@ -1,5 +1,6 @@
 // The program: the application object, the main window and the main loop.
-#include <QCoreApplication>
+#include <QByteArray>
+#include <QList>
 #include <QScopeGuard>
 #include <cstdio>
 
@@ -26,7 +27,10 @@ int main(int argc, char** argv) {
     });
     vcl::Application->Initialize();
     // Read once the platform's texts are Russian: its own messages (an unknown option) are too.
-    const app::CommandLine commandLine = app::ParseCommandLine(QCoreApplication::arguments());
+    // The platform has taken its own options out of argc and argv.
+    QList<QByteArray> arguments;
+    for (int i = 0; i < argc; ++i) arguments << QByteArray(argv[i]);
+    const app::CommandLine commandLine = app::ParseCommandLine(arguments);
     switch (commandLine.action) {
         case app::CommandLine::Action::Run:
             break;

@@ -24,5 +24,7 @@ endfunction()
 run(0 "\\[файл\\].*\\.xlsx, \\.ods или \\.xls" "" --help)
 run(0 "\\[файл\\].*-platform" "" --help-all)
 run(0 "^routefinder ${VERSION}\n$" "" --version)
+# The platform's own options are the platform's: taken before the program reads the rest.
+run(0 "^routefinder ${VERSION}\n$" "" -platform offscreen --version)
 run(FAIL "^$" "(^|\n)routefinder: .*bogus" --bogus)
 run(FAIL "^$" "(^|\n)routefinder: .*только одну книгу" 1.xlsx 2.xlsx)

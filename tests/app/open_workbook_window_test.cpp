@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,9 @@ using testing_support::ModalBox;
 using testing_support::ModalBoxWatcher;
 
 namespace {
+
+// route4.ods under names a user's files may have.
+constexpr const char* kOddNames[] = {"route4.table", "route4", "r\xff\xfe.ods", "a\\b.ods"};
 
 // Counts the message boxes shown, to wait for one an action has queued.
 class BoxCounter : public QObject {
@@ -68,6 +72,10 @@ class OpenWorkbookWindowTest : public QObject {
                                  "text-cells.xlsx", "values.xlsx", "encrypted.ods"}) {
             QVERIFY(QFile::copy(Fixture(name), home_.filePath(QString::fromLatin1(name))));
         }
+        for (const char* name : kOddNames) {
+            std::filesystem::copy_file(testing_support::FixturesFolder() / "route4.ods",
+                                       Home(QByteArray(name)).toStdString());
+        }
         application_ = std::make_unique<vcl::TApplication>();
         application_->Initialize();
         QVERIFY(automation::Succeeded(automation::CoInitialize()));
@@ -75,6 +83,9 @@ class OpenWorkbookWindowTest : public QObject {
             std::make_shared<spreadsheet::IsolatedWorkbookSource>(ROUTEFINDER_READER));
     }
     void cleanupTestCase() {
+        // Qt's removal of the folder cannot name a file whose name is no UTF-8.
+        for (const char* name : kOddNames)
+            std::filesystem::remove(Home(QByteArray(name)).toStdString());
         automation::UnregisterClass(spreadsheet::kProgId);
         automation::CoUninitialize();
         application_.reset();
@@ -93,27 +104,33 @@ class OpenWorkbookWindowTest : public QObject {
     // Started as `Project1 FILE`: each workbook comes in whole; the count field follows a table
     // as the program saves it (header row and column 1..N) and stays "2" for any other sheet.
     void startWithAWorkbook_data() {
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("cols");
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("route");
-        QTest::newRow("xlsx") << "route4.xlsx" << 5 << "4" << "1->3->4";
-        QTest::newRow("ods") << "route4.ods" << 5 << "4" << "1->3->4";
-        QTest::newRow("xls") << "route4.xls" << 5 << "4" << "1->3->4";
-        QTest::newRow("first of two sheets") << "two-sheets.xlsx" << 4 << "3" << "1->3";
-        QTest::newRow("numbers stored as text") << "text-cells.xlsx" << 4 << "3" << "1->3";
+        QTest::newRow("xlsx") << QByteArray("route4.xlsx") << 5 << "4" << "1->3->4";
+        QTest::newRow("ods") << QByteArray("route4.ods") << 5 << "4" << "1->3->4";
+        QTest::newRow("xls") << QByteArray("route4.xls") << 5 << "4" << "1->3->4";
+        QTest::newRow("first of two sheets") << QByteArray("two-sheets.xlsx") << 4 << "3" << "1->3";
+        QTest::newRow("numbers stored as text")
+            << QByteArray("text-cells.xlsx") << 4 << "3" << "1->3";
+        // Names taken as given: another extension, none, bytes that are no UTF-8, a backslash.
+        for (const char* name : kOddNames) {
+            QTest::addRow("named %s", QByteArray(name).toPercentEncoding().constData())
+                << QByteArray(name) << 5 << "4" << "1->3->4";
+        }
         // One column of assorted values: no table, so the field keeps "2", and the route search
         // then finds the empty cells of a 2-base table.
-        QTest::newRow("no table") << "values.xlsx" << 1 << "2" << "";
+        QTest::newRow("no table") << QByteArray("values.xlsx") << 1 << "2" << "";
     }
     void startWithAWorkbook() {
-        QFETCH(QString, file);
+        QFETCH(QByteArray, file);
         QFETCH(int, cols);
         QFETCH(QString, count);
         QFETCH(QString, route);
         QVERIFY(!form_->Button2->Enabled());
 
-        const auto box = StartWith({home_.filePath(file)});
+        const auto box = StartWith(Home(file));
         QVERIFY(box.has_value());
         QCOMPARE(box->text, QStringLiteral("Готово"));
         QCOMPARE(box->icon, QMessageBox::NoIcon);
@@ -150,8 +167,8 @@ class OpenWorkbookWindowTest : public QObject {
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
         if (relative) QVERIFY(QDir::setCurrent(home_.path()));
-        const auto box = StartWith(
-            {relative ? QStringLiteral("MyExcelFile.xls") : home_.filePath("MyExcelFile.xls")});
+        const auto box = StartWith(relative ? QByteArray("MyExcelFile.xls")
+                                            : Home(QByteArray("MyExcelFile.xls")));
         QVERIFY(box.has_value());
         QCOMPARE(box->text, QStringLiteral("Готово"));
         QCOMPARE(form_->Edit1->text(), QStringLiteral("3"));
@@ -176,11 +193,12 @@ class OpenWorkbookWindowTest : public QObject {
         damaged.close();
         QDir(home_.path()).mkdir("folder.xls");
         const QString path = home_.filePath(file);
+        QCOMPARE(Home(file), QFile::encodeName(path));
 
         auto* grid = form_->StringGrid1;
         grid->SetCells(2, 1, "marker");
         TypeCount("7");
-        const auto box = StartWith({path});
+        const auto box = StartWith(Home(file));
         QVERIFY(box.has_value());
         QCOMPARE(box->icon, QMessageBox::Critical);
         QVERIFY2(box->text.contains(QStringLiteral("«%1»").arg(path)), qPrintable(box->text));
@@ -193,42 +211,48 @@ class OpenWorkbookWindowTest : public QObject {
 
     // The command line as the program reads it.
     void commandLine_data() {
-        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QList<QByteArray>>("arguments");
         QTest::addColumn<int>("action");
-        QTest::addColumn<QString>("file");  // relative to the current folder
-        QTest::addColumn<QString>("text");  // a part of what is printed
+        QTest::addColumn<QByteArray>("file");  // relative to the current folder
+        QTest::addColumn<QString>("text");     // a part of what is printed
         using Action = app::CommandLine::Action;
-        QTest::newRow("nothing") << QStringList{} << int(Action::Run) << "" << "";
-        QTest::newRow("a file") << QStringList{"1.xlsx"} << int(Action::Run) << "1.xlsx" << "";
-        QTest::newRow("any name") << QStringList{"таблица без расширения"} << int(Action::Run)
-                                  << "таблица без расширения" << "";
+        using Bytes = QList<QByteArray>;
+        QTest::newRow("nothing") << Bytes{} << int(Action::Run) << QByteArray() << "";
+        QTest::newRow("a file") << Bytes{"1.xlsx"} << int(Action::Run) << QByteArray("1.xlsx")
+                                << "";
+        QTest::newRow("any name") << Bytes{"таблица без расширения"} << int(Action::Run)
+                                  << QByteArray("таблица без расширения") << "";
+        QTest::newRow("a name that is no UTF-8")
+            << Bytes{"r\xff\xfe.xlsx"} << int(Action::Run) << QByteArray("r\xff\xfe.xlsx") << "";
         QTest::newRow("a name like an option")
-            << QStringList{"--", "-1.ods"} << int(Action::Run) << "-1.ods" << "";
-        QTest::newRow("--help") << QStringList{"--help"} << int(Action::Help) << "" << "[файл]";
-        QTest::newRow("-h") << QStringList{"-h"} << int(Action::Help) << "" << ".xlsx, .ods";
-        QTest::newRow("--version") << QStringList{"--version"} << int(Action::Version) << ""
+            << Bytes{"--", "-1.ods"} << int(Action::Run) << QByteArray("-1.ods") << "";
+        QTest::newRow("--help") << Bytes{"--help"} << int(Action::Help) << QByteArray() << "[файл]";
+        QTest::newRow("-h") << Bytes{"-h"} << int(Action::Help) << QByteArray() << ".xlsx, .ods";
+        QTest::newRow("--version") << Bytes{"--version"} << int(Action::Version) << QByteArray()
                                    << "routefinder " ROUTEFINDER_VERSION "\n";
         QTest::newRow("unknown option")
-            << QStringList{"--bogus", "1.xlsx"} << int(Action::Refuse) << "" << "bogus";
-        QTest::newRow("two files") << QStringList{"1.xlsx", "2.xlsx"} << int(Action::Refuse) << ""
-                                   << "только одну книгу";
-        QTest::newRow("empty name") << QStringList{""} << int(Action::Refuse) << ""
-                                    << "пустое имя файла";
+            << Bytes{"--bogus", "1.xlsx"} << int(Action::Refuse) << QByteArray() << "bogus";
+        QTest::newRow("two files") << Bytes{"1.xlsx", "2.xlsx"} << int(Action::Refuse)
+                                   << QByteArray() << "только одну книгу";
+        QTest::newRow("two names alike") << Bytes{"r\xff.xlsx", "r\xfe.xlsx"} << int(Action::Refuse)
+                                         << QByteArray() << "только одну книгу";
+        QTest::newRow("empty name")
+            << Bytes{""} << int(Action::Refuse) << QByteArray() << "пустое имя файла";
     }
     void commandLine() {
-        QFETCH(QStringList, arguments);
+        QFETCH(QList<QByteArray>, arguments);
         QFETCH(int, action);
-        QFETCH(QString, file);
+        QFETCH(QByteArray, file);
         QFETCH(QString, text);
-        const auto line = app::ParseCommandLine(QStringList{"Project1"} + arguments);
+        const auto line = app::ParseCommandLine(QList<QByteArray>{"Project1"} + arguments);
         QCOMPARE(int(line.action), action);
         QVERIFY2(line.text.contains(text), qPrintable(line.text));
         if (file.isEmpty()) {
             QVERIFY(!line.file.has_value());
         } else {
             QVERIFY(line.file.has_value());
-            QCOMPARE(QFile::decodeName(QByteArray::fromStdString(*line.file)),
-                     QDir::current().absoluteFilePath(file));
+            QCOMPARE(QByteArray::fromStdString(*line.file),
+                     QFile::encodeName(QDir::currentPath()) + '/' + file);
         }
     }
 
@@ -236,17 +260,25 @@ class OpenWorkbookWindowTest : public QObject {
     // editor opens; nothing of its name is typed.
     void droppedWorkbookOpens_data() {
         QTest::addColumn<QString>("target");
-        QTest::newRow("table") << "table";
-        QTest::newRow("count field") << "count field";
-        QTest::newRow("cell editor") << "cell editor";
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("table") << "table" << QByteArray("route4.ods");
+        QTest::newRow("count field") << "count field" << QByteArray("route4.ods");
+        QTest::newRow("cell editor") << "cell editor" << QByteArray("route4.ods");
+        for (const char* name : kOddNames) {
+            QTest::addRow("table, named %s", QByteArray(name).toPercentEncoding().constData())
+                << "table" << QByteArray(name);
+        }
     }
     void droppedWorkbookOpens() {
         QFETCH(QString, target);
+        QFETCH(QByteArray, name);
         QWidget* on = DropTarget(target);
         QMimeData data;
-        // What file managers offer: the URL list and the path as text.
-        data.setUrls({QUrl::fromLocalFile(home_.filePath("route4.ods"))});
-        data.setText(home_.filePath("route4.ods"));
+        // What file managers offer: the URL list, its bytes percent-encoded, and the path as text.
+        const QUrl url = QUrl::fromEncoded("file://" + Home(name).toPercentEncoding("/"));
+        QVERIFY(url.isValid());
+        data.setUrls({url});
+        data.setText(QFile::decodeName(Home(name)));
         const auto box = BoxAfter([&] { Drop(on, data); });
         QVERIFY(box.has_value());
         QCOMPARE(box->text, QStringLiteral("Готово"));
@@ -303,13 +335,21 @@ class OpenWorkbookWindowTest : public QObject {
     }
 
   private:
+    // A file in the home folder, as bytes of its name.
+    [[nodiscard]] QByteArray Home(const QByteArray& name) const {
+        return QFile::encodeName(home_.path()) + '/' + name;
+    }
+    [[nodiscard]] QByteArray Home(const QString& name) const {
+        return Home(QFile::encodeName(name));
+    }
+
     static QString Fixture(const char* name) {
         return QString::fromStdString((testing_support::FixturesFolder() / name).string());
     }
 
     // What `Project1 ARGUMENTS` does once its window shows; the box it ends with.
-    std::optional<ModalBox> StartWith(const QStringList& arguments) {
-        const auto line = app::ParseCommandLine(QStringList{"Project1"} + arguments);
+    std::optional<ModalBox> StartWith(const QByteArray& file) {
+        const auto line = app::ParseCommandLine({"Project1", file});
         if (line.action != app::CommandLine::Action::Run || !line.file) return std::nullopt;
         return BoxAfter([&] { app::OpenWhenShown(line, *form_); });
     }
