@@ -261,21 +261,25 @@ class OpenWorkbookWindowTest : public QObject {
     void droppedWorkbookOpens_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QByteArray>("name");
-        QTest::newRow("table") << "table" << QByteArray("route4.ods");
-        QTest::newRow("count field") << "count field" << QByteArray("route4.ods");
-        QTest::newRow("cell editor") << "cell editor" << QByteArray("route4.ods");
+        QTest::addColumn<QByteArray>("host");
+        const QByteArray route4("route4.ods");
+        QTest::newRow("table") << "table" << route4 << QByteArray();
+        QTest::newRow("count field") << "count field" << route4 << QByteArray();
+        QTest::newRow("cell editor") << "cell editor" << route4 << QByteArray();
         for (const char* name : kOddNames) {
             QTest::addRow("table, named %s", QByteArray(name).toPercentEncoding().constData())
-                << "table" << QByteArray(name);
+                << "table" << QByteArray(name) << QByteArray();
         }
+        QTest::newRow("this computer by name") << "table" << route4 << QByteArray("localhost");
     }
     void droppedWorkbookOpens() {
         QFETCH(QString, target);
         QFETCH(QByteArray, name);
+        QFETCH(QByteArray, host);
         QWidget* on = DropTarget(target);
         QMimeData data;
         // What file managers offer: the URL list, its bytes percent-encoded, and the path as text.
-        const QUrl url = QUrl::fromEncoded("file://" + Home(name).toPercentEncoding("/"));
+        const QUrl url = QUrl::fromEncoded("file://" + host + Home(name).toPercentEncoding("/"));
         QVERIFY(url.isValid());
         data.setUrls({url});
         data.setText(QFile::decodeName(Home(name)));
@@ -303,6 +307,11 @@ class OpenWorkbookWindowTest : public QObject {
         const QUrl file = QUrl::fromLocalFile(home_.filePath("route4.xlsx"));
         const QUrl web(QStringLiteral("https://example.org/1.xlsx"));
         const QUrl remote(QStringLiteral("file://server/share/1.xlsx"));
+        // A zero byte would end the name at "route4.xlsx", a file the drop does not name.
+        const QUrl zero = QUrl::fromEncoded(
+            "file://" + QFile::encodeName(home_.filePath("route4.xlsx")) + "%00.evil");
+        const QUrl relative = QUrl::fromEncoded("file:route4.xlsx");
+        const QUrl longWeb(QStringLiteral("https://example.org/") + QString(300, u'x'));
         const QString several =
             QStringLiteral("Открыть можно только одну книгу за раз, а перетащено файлов: 2.");
         const QString notHere = QStringLiteral(
@@ -314,6 +323,14 @@ class OpenWorkbookWindowTest : public QObject {
                 << target << QList<QUrl>{web} << notHere.arg(web.toString());
             QTest::addRow("%s, another host", target)
                 << target << QList<QUrl>{remote} << notHere.arg(remote.toString());
+            QTest::addRow("%s, zero byte", target)
+                << target << QList<QUrl>{zero}
+                << notHere.arg(QString::fromLatin1(zero.toEncoded()));
+            QTest::addRow("%s, relative", target)
+                << target << QList<QUrl>{relative} << notHere.arg("file:route4.xlsx");
+            QTest::addRow("%s, long address cut short", target)
+                << target << QList<QUrl>{longWeb}
+                << notHere.arg(longWeb.toString().left(200) + QStringLiteral("…"));
         }
     }
     void droppedOtherUrlsAreRefused() {
@@ -324,6 +341,7 @@ class OpenWorkbookWindowTest : public QObject {
         form_->StringGrid1->SetCells(2, 1, "marker");
         QMimeData data;
         data.setUrls(urls);
+        data.setText(QStringLiteral("12"));  // not typed either
         const auto box = BoxAfter([&] { Drop(on, data); });
         QVERIFY(box.has_value());
         QCOMPARE(box->icon, QMessageBox::Critical);
