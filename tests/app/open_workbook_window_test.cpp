@@ -2,6 +2,7 @@
 // or the count field. Against the real spreadsheet application, its reader process and the
 // workbook fixtures that other spreadsheet programs made.
 #include <QDir>
+#include <QDrag>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -296,6 +297,47 @@ class OpenWorkbookWindowTest : public QObject {
             QVERIFY(form_->StringGrid1->EditorMode());
             QCOMPARE(form_->StringGrid1->InplaceEditor()->text(), QStringLiteral("3"));
         }
+    }
+
+    // A real drag from another window, carried by the window system's drag and drop (XDND under
+    // X): the drag enters the count field, which leaves it to the window, and the file opens.
+    // The offscreen platform's drags end at once; ctest runs this one under Xvfb.
+    void draggedFromAnotherWindowOpens_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("table") << "table";
+        QTest::newRow("count field") << "count field";
+    }
+    void draggedFromAnotherWindowOpens() {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            QSKIP("no drag and drop on the offscreen platform: run with QT_QPA_PLATFORM=xcb");
+        }
+        QFETCH(QString, target);
+        QWidget* on = DropTarget(target);
+        QWidget source;
+        source.setGeometry(0, 0, 40, 40);
+        source.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        auto* drag = new QDrag(&source);
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(home_.filePath("route4.xlsx"))});
+        data->setText(home_.filePath("route4.xlsx"));
+        drag->setMimeData(data);
+        QWindow* window = form_->windowHandle();
+        const QPoint at = on->mapTo(form_.get(), QPoint(on->width() / 2, on->height() / 2));
+        Qt::DropAction done = Qt::IgnoreAction;
+        const auto box = BoxAfter([&] {
+            QTimer::singleShot(20, [&] {
+                QTest::mouseMove(window, at - QPoint(5, 0));
+                QTest::mouseMove(window, at);
+                QTest::mouseRelease(window, Qt::LeftButton, {}, at);
+            });
+            done = drag->exec(Qt::CopyAction);
+        });
+        QCOMPARE(done, Qt::CopyAction);
+        QVERIFY(box.has_value());
+        QCOMPARE(box->text, QStringLiteral("Готово"));
+        QCOMPARE(form_->Edit1->text(), QStringLiteral("4"));
+        QCOMPARE(form_->StringGrid1->ColCount(), 5);
     }
 
     // Several files, a URL of another computer or another host's file: refused with the
