@@ -4,13 +4,14 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
@@ -85,8 +86,9 @@ class OpenWorkbookWindowTest : public QObject {
     }
     void cleanupTestCase() {
         // Qt's removal of the folder cannot name a file whose name is no UTF-8.
-        for (const char* name : kOddNames)
+        for (const char* name : kOddNames) {
             std::filesystem::remove(Home(QByteArray(name)).toStdString());
+        }
         automation::UnregisterClass(spreadsheet::kProgId);
         automation::CoUninitialize();
         application_.reset();
@@ -102,8 +104,9 @@ class OpenWorkbookWindowTest : public QObject {
         QDir::setCurrent(startFolder_);
     }
 
-    // Started as `Project1 FILE`: each workbook comes in whole; the count field follows a table
-    // as the program saves it (header row and column 1..N) and stays "2" for any other sheet.
+    // Started as `Project1 FILE`, with "5" typed into the count field first: each workbook comes
+    // in whole; the count field follows a table as the program saves it (header row and column
+    // 1..N) and keeps "5" for any other sheet.
     void startWithAWorkbook_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("cols");
@@ -120,9 +123,8 @@ class OpenWorkbookWindowTest : public QObject {
             QTest::addRow("named %s", QByteArray(name).toPercentEncoding().constData())
                 << QByteArray(name) << 5 << "4" << "1->3->4";
         }
-        // One column of assorted values: no table, so the field keeps "2", and the route search
-        // then finds the empty cells of a 2-base table.
-        QTest::newRow("no table") << QByteArray("values.xlsx") << 1 << "2" << "";
+        // One column of assorted values: no table.
+        QTest::newRow("no table") << QByteArray("values.xlsx") << 1 << "5" << "";
     }
     void startWithAWorkbook() {
         QFETCH(QByteArray, file);
@@ -130,6 +132,7 @@ class OpenWorkbookWindowTest : public QObject {
         QFETCH(QString, count);
         QFETCH(QString, route);
         QVERIFY(!form_->Button2->Enabled());
+        TypeCount("5");
 
         const auto box = StartWith(Home(file));
         QVERIFY(box.has_value());
