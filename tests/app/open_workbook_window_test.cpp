@@ -303,8 +303,8 @@ class OpenWorkbookWindowTest : public QObject {
     }
 
     // A real drag from another window, carried by the window system's drag and drop (XDND under
-    // X): the drag enters the count field, which leaves it to the window, and the file opens.
-    // The offscreen platform's drags end at once; ctest runs this one under Xvfb.
+    // X), onto the table or the count field (which leaves it to the window): the file opens. The
+    // offscreen platform's drags end at once; ctest runs this one under Xvfb.
     void draggedFromAnotherWindowOpens_data() {
         QTest::addColumn<QString>("target");
         QTest::newRow("table") << "table";
@@ -343,8 +343,8 @@ class OpenWorkbookWindowTest : public QObject {
         QCOMPARE(form_->StringGrid1->ColCount(), 5);
     }
 
-    // Several files, a URL of another computer or another host's file: refused with the
-    // reason, nothing typed, nothing opened.
+    // Several files, a URL of another computer, another host's file, or a file URL that names
+    // no file here in full: refused with the reason, nothing typed, nothing opened.
     void droppedOtherUrlsAreRefused_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QList<QUrl>>("urls");
