@@ -1,9 +1,12 @@
 // A workbook opened from outside the window: named on the command line, or dropped on the table
 // or the count field. Against the real spreadsheet application, its reader process and the
 // workbook fixtures that other spreadsheet programs made.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QDrag>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -188,6 +191,7 @@ class OpenWorkbookWindowTest : public QObject {
         QTest::newRow("encrypted") << "encrypted.ods";
         QTest::newRow("missing") << "missing.xlsx";
         QTest::newRow("folder") << "folder.xls";
+        QTest::newRow("pipe") << "pipe.ods";  // would hold the reader waiting for a writer
     }
     void startWithAFileThatDoesNotOpen() {
         QFETCH(QString, file);
@@ -196,6 +200,9 @@ class OpenWorkbookWindowTest : public QObject {
         damaged.write("PK\x03\x04 not a workbook at all");
         damaged.close();
         QDir(home_.path()).mkdir("folder.xls");
+        if (file == QStringLiteral("pipe.ods") && !QFileInfo::exists(home_.filePath(file))) {
+            QCOMPARE(::mkfifo(QFile::encodeName(home_.filePath(file)).constData(), 0600), 0);
+        }
         const QString path = home_.filePath(file);
         QCOMPARE(Home(file), QFile::encodeName(path));
 
