@@ -10,6 +10,7 @@ void SetProgramIdentity() {
     // was started by (Project1, or routefinder through the link).
     QCoreApplication::setApplicationName(QString::fromLatin1(kDesktopEntryName));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntryName));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ROUTEFINDER_VERSION));
 }
 
 }  // namespace app

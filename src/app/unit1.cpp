@@ -3,7 +3,9 @@
 #include <QScopeGuard>
 #include <QWidget>
 
+#include "app/dropped_workbook.h"
 #include "platform/vcl/busy_cursor.h"
+#include "platform/vcl/file_drop.h"
 #include "platform/vcl/fonts.h"
 #include "platform/vcl/message_boxes.h"
 #include "platform/vcl/str_to_int.h"
@@ -11,6 +13,7 @@
 #include "route/route_search.h"
 #include "table/base_count.h"
 #include "table/key_rules.h"
+#include "table/saved_table.h"
 #include "table/table_setup.h"
 #include "workbook/load_grid_from_workbook.h"
 #include "workbook/save_grid_to_workbook.h"
@@ -114,6 +117,10 @@ TForm1::TForm1(QWidget* parent) : vcl::TForm(parent) {
                                      vcl::TGridDrawState state) {
         StringGrid1DrawCell(sender, col, row, rect, state);
     };
+    // A workbook file dropped anywhere on the window, the table and the count field included,
+    // opens; dropped text is typed through the key hooks as before.
+    vcl::AcceptFileDrops(
+        this, [this](const QList<QUrl>& urls) { OpenWorkbook(app::DroppedWorkbookFile(urls)); });
 }
 
 TForm1::~TForm1() {
@@ -184,4 +191,22 @@ void TForm1::Button5Click(vcl::TObject* /*Sender*/) {
     }
     StringGrid1->Repaint();
     if (loaded) vcl::ShowMessage("Готово");
+}
+
+void TForm1::OpenWorkbook(const std::string& FileName) {
+    bool loaded = false;
+    {
+        const vcl::BusyCursor busy;
+        // A load that fails leaves the table as it was.
+        loaded = LoadGridFromWorkbook(StringGrid1->Store(), FileName);
+    }
+    StringGrid1->Repaint();
+    if (!loaded) return;
+    Button2->SetEnabled(true);
+    // The route search reads the count field: after a saved table it must count that table's
+    // bases, not whatever the field held before.
+    if (const auto count = table::SavedTableBaseCount(StringGrid1->Store())) {
+        Edit1->SetText(std::to_string(*count));
+    }
+    vcl::ShowMessage("Готово");
 }

@@ -35,6 +35,13 @@ class TForm1 : public vcl::TForm {
     void Edit1KeyPress(vcl::TObject* Sender, vcl::Char& Key);
     void Button4Click(vcl::TObject* Sender);
     void Button5Click(vcl::TObject* Sender);
+
+    // Opens a workbook the user named outside the hidden load button: on the command line or by
+    // dropping it on the window. Loads it as the load handler does; once it has loaded, enables
+    // «Найти маршрут», sets the count field to the number of bases when the sheet is a table as
+    // "Записать в файл" saves it, and shows «Готово». A failure is thrown with the table, the
+    // count field and the button as they were.
+    void OpenWorkbook(const std::string& FileName);
 };
 
 extern TForm1* Form1;

@@ -121,7 +121,12 @@ class MadeTexts {
 }  // namespace
 
 std::string_view WorkbookNameOf(std::string_view FileName) {
-    const auto slash = FileName.find_last_of("\\/");
+    // Only a name with a drive letter has backslashes for folders; elsewhere a backslash is part
+    // of the file's own name, as the application reads the name when it opens the file.
+    const bool hasDrive =
+        FileName.size() >= 2 && FileName[1] == ':' &&
+        ((FileName[0] >= 'A' && FileName[0] <= 'Z') || (FileName[0] >= 'a' && FileName[0] <= 'z'));
+    const auto slash = FileName.find_last_of(hasDrive ? std::string_view("\\/") : "/");
     return slash == std::string_view::npos ? FileName : FileName.substr(slash + 1);
 }
 

@@ -40,5 +40,6 @@ inline constexpr std::size_t kLoadTextBudget = std::size_t{128} << 20;
 //   Quit          src/platform/spreadsheet/application_object.cpp  ApplicationObject::Invoke
 bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileName);
 
-// The file name after its last "\" or "/": how the application names an open workbook.
+// The file name after its last "/", or after its last "\" or "/" when it starts with a drive
+// letter: how the application names an open workbook.
 std::string_view WorkbookNameOf(std::string_view FileName);

@@ -1,7 +1,7 @@
 # Installs the build into a fresh folder and checks what a desktop finds there: the desktop
 # entry's command is on the PATH and leads to the program Project1 (whose file name titles its
 # message boxes), its icon is there in both forms, and the AppStream file is named after its id
-# and points at that entry and command.
+# and points at that entry and command. Both offer the program for the workbooks it opens.
 file(REMOVE_RECURSE ${STAGE})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${STAGE}
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -79,5 +79,26 @@ endif()
 string(REGEX MATCH "<binary>([^<]+)</binary>" _ "${xml}")
 if(NOT CMAKE_MATCH_1 STREQUAL command)
   message(FATAL_ERROR "the AppStream file provides '${CMAKE_MATCH_1}', the entry runs ${command}")
+endif()
+
+# A file manager offers the program for the three formats it reads, and passes it the file.
+if(NOT exec MATCHES " %f$")
+  message(FATAL_ERROR "the entry's command '${exec}' is not given the file (%f)")
+endif()
+set(workbooks
+  application/vnd.ms-excel
+  application/vnd.oasis.opendocument.spreadsheet
+  application/vnd.openxmlformats-officedocument.spreadsheetml.sheet)
+value_of(MimeType ${entries} entry_types)
+# The entry's ";" come escaped from file(STRINGS); as separators they make a CMake list.
+string(REPLACE "\\" "" entry_types "${entry_types}")
+string(REGEX REPLACE ";$" "" entry_types "${entry_types}")
+list(SORT entry_types)
+string(REGEX MATCHALL "<mediatype>[^<]+</mediatype>" provided "${xml}")
+list(TRANSFORM provided REPLACE "</?mediatype>" "")
+list(SORT provided)
+if(NOT entry_types STREQUAL workbooks OR NOT provided STREQUAL workbooks)
+  message(FATAL_ERROR "the formats offered differ from ${workbooks}: the entry's MimeType "
+                      "${entry_types}, the AppStream file's mediatypes ${provided}")
 endif()
 message(STATUS "${entry_name} runs ${command} -> ${program}; icon ${icon}; ${metainfo_name}")

@@ -548,6 +548,8 @@ INSTANTIATE_TEST_SUITE_P(Names, WorkbookNameTest,
                                          NameCase{"C:\\dir/sub\\book.xlsx", "book.xlsx"},
                                          NameCase{"/home/user/table.ods", "table.ods"},
                                          NameCase{"plain.xls", "plain.xls"},
+                                         NameCase{"/home/user/a\\b.ods", "a\\b.ods"},
+                                         NameCase{"folder\\book.xls", "folder\\book.xls"},
                                          NameCase{"C:\\folder\\", ""}),
                          case_names::ByText<&NameCase::fileName>());
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/vcl/events.h"
+#include "platform/vcl/file_drop.h"
 
 namespace vcl {
 namespace {
@@ -89,6 +90,16 @@ void HookedEdit::inputMethodEvent(QInputMethodEvent* event) {
     const OwnChange own(ownChanges_);
     QInputMethodEvent composing(event->preeditString(), event->attributes());
     QLineEdit::inputMethodEvent(&composing);
+}
+
+void HookedEdit::dragEnterEvent(QDragEnterEvent* event) {
+    // Dropped files are the window's to open, not text to type: left alone, the drag goes up to
+    // the window.
+    if (WindowTakesDrop(this, event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::dragEnterEvent(event);
 }
 
 void HookedEdit::dropEvent(QDropEvent* event) {

@@ -13,6 +13,7 @@
 #include "platform/vcl/key_char.h"
 
 class QContextMenuEvent;
+class QDragEnterEvent;
 class QDropEvent;
 class QMouseEvent;
 class QInputMethodEvent;
@@ -41,6 +42,7 @@ class HookedEdit : public QLineEdit {
 
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
