@@ -41,7 +41,7 @@ class PasteWindowTest : public QObject {
         QTest::addColumn<bool>("cell");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("expected");
-        const QString mixed = QStringLiteral("x-1\r\n2\t3 ").repeated(1 << 17);  // 1 MiB
+        const QString mixed = QStringLiteral("x-1\r\n2\t3 ").repeated(1 << 17).left(1 << 20);
         const QString digits = QStringLiteral("123").repeated(1 << 17).left(kFieldHolds);
         for (const char* way :
              {"shift+insert", "paste key", "context menu", "middle button", "drop"}) {

@@ -97,7 +97,7 @@ void HookedEdit::keyPressEvent(QKeyEvent* event) {
     }
     // No character: moving and deleting keys stay the edit's own, but whatever text the event
     // carries (an Alt chord's letter, a dead key's accent) is not typed. What such a key
-    // brings back (the Undo key) is typed by TextChanged.
+    // brings back (the Undo key) is pasted by TextChanged.
     QKeyEvent keyOnly(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
                       event->nativeVirtualKey(), event->nativeModifiers(), QString(),
                       event->isAutoRepeat(), static_cast<quint16>(event->count()), event->device());
@@ -122,7 +122,7 @@ void HookedEdit::inputMethodEvent(QInputMethodEvent* event) {
 void HookedEdit::dropEvent(QDropEvent* event) {
     const QMimeData* dropped = event->mimeData();
     if (isReadOnly() || dropped == nullptr || !dropped->hasText() || event->source() == this) {
-        // Moved or copied within the field: the line edit's own, its insertion typed by
+        // Moved or copied within the field: the line edit's own, its insertion pasted by
         // TextChanged; the line edit then selects as much as was dropped, which may be more
         // than went in.
         const int retypedBefore = retyped_;
@@ -152,7 +152,7 @@ void HookedEdit::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = createStandardContextMenu();
     if (menu == nullptr) return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // «Вставить» types what it pastes.
+    // «Вставить» pastes through the hook, as the paste keys do.
     for (QAction* action : menu->actions()) {
         if (!IsPasteAction(*action)) continue;
         action->disconnect(this);
@@ -179,7 +179,7 @@ void HookedEdit::Act(Char key, QKeyEvent* keyPress) {
         const OwnChange own(ownChanges_);
         insert(QString::fromUcs4(&key, 1));
     } else if (keyPress != nullptr && IsEditCommand(key)) {
-        // Not the edit's own road: what an undo brings back is typed by TextChanged.
+        // Not the edit's own road: what an undo brings back is pasted by TextChanged.
         QLineEdit::keyPressEvent(keyPress);
     }
     // Any other control character does nothing.
