@@ -97,19 +97,24 @@ class PasteWindowTest : public QObject {
         QCOMPARE(grid->Cells(1, 1), "marker");
     }
 
-    // Shift+Insert on the table with no editor open pastes as typing does: the first character
-    // that goes in opens the editor and replaces the cell's text.
+    // Shift+Insert or the Paste key on the table with no editor open pastes as typing does: the
+    // first character that goes in opens the editor and replaces the cell's text.
     void pasteIntoTheTableWithNoEditor_data() {
+        QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("editing");
-        QTest::newRow("digits among letters") << "x-42y" << "42" << true;
-        QTest::newRow("no digit") << "-x" << "" << true;
-        QTest::newRow("nothing") << "" << "7" << false;
-        QTest::newRow("1 MiB") << QStringLiteral("4-x\n").repeated(1 << 18)
-                               << QStringLiteral("4").repeated(kFieldHolds) << true;
+        for (const char* way : {"shift+insert", "paste key"}) {
+            const QString name = QString::fromLatin1(way);
+            QTest::addRow("%s, digits among letters", way) << name << "x-42y" << "42" << true;
+            QTest::addRow("%s, no digit", way) << name << "-x" << "" << true;
+            QTest::addRow("%s, nothing", way) << name << "" << "7" << false;
+            QTest::addRow("%s, 1 MiB", way) << name << QStringLiteral("4-x\n").repeated(1 << 18)
+                                            << QStringLiteral("4").repeated(kFieldHolds) << true;
+        }
     }
     void pasteIntoTheTableWithNoEditor() {
+        QFETCH(QString, way);
         QFETCH(QString, pasted);
         QFETCH(QString, expected);
         QFETCH(bool, editing);
@@ -119,7 +124,11 @@ class PasteWindowTest : public QObject {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 1).center());
         QVERIFY(!grid->EditorMode());
         QGuiApplication::clipboard()->setText(pasted);
-        QTest::keyClick(grid, Qt::Key_Insert, Qt::ShiftModifier);
+        if (way == QStringLiteral("paste key")) {
+            PressPasteKey(grid);
+        } else {
+            QTest::keyClick(grid, Qt::Key_Insert, Qt::ShiftModifier);
+        }
         // A printable character opens the editor and meets the hook; letters and signs do
         // not go in, so the cell's whole text stays, selected.
         const QString shown = expected.isEmpty() ? QStringLiteral("7") : expected;
@@ -227,6 +236,11 @@ class PasteWindowTest : public QObject {
         return {field->width() - 3, field->height() / 2};
     }
 
+    // A key without a character: sent as the platform sends it, with no text.
+    static void PressPasteKey(QWidget* target) {
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_Paste, QString(), Qt::NoModifier);
+    }
+
     static void ChooseFromContextMenu(QWidget* field, const QString& item) {
         const QPoint at = AfterText(field);
         QContextMenuEvent request(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
@@ -257,8 +271,7 @@ class PasteWindowTest : public QObject {
             QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
         } else if (way == QStringLiteral("paste key")) {
             clipboard->setText(text);
-            // A key without a character: sent as the platform sends it, with no text.
-            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_Paste, QString(), Qt::NoModifier);
+            PressPasteKey(field);
         } else if (way == QStringLiteral("context menu")) {
             clipboard->setText(text);
             ChooseFromContextMenu(field, QStringLiteral("Вставить"));
