@@ -20,26 +20,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Waits up to 20 s for a file that a program writes once it is ready; its log if it never does.
+wait_for() {
+    waited=0
+    until [ -s "$1" ]; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ "$waited" -lt 200 ] || { echo "$2 did not start"; cat "$work/$2.log"; exit 1; }
+    done
+}
+
 # Xvfb picks a free display and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>"$work/Xvfb.log" &
 xvfb=$!
-waited=0
-until [ -s "$work/display" ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-    [ "$waited" -lt 200 ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-done
+wait_for "$work/display" Xvfb
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
 
 # openbox runs its start-up command once it manages the screen.
-openbox --sm-disable --startup "touch $work/managing" 2>"$work/openbox.log" &
+openbox --sm-disable --startup "sh -c 'echo 1 >$work/managing'" >"$work/openbox.log" 2>&1 &
 wm=$!
-waited=0
-until [ -e "$work/managing" ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-    [ "$waited" -lt 200 ] || { echo "openbox did not start"; cat "$work/openbox.log"; exit 1; }
-done
+wait_for "$work/managing" openbox
 
 QT_QPA_PLATFORM=xcb "$@"
