@@ -1,6 +1,7 @@
 // Text pasted or dropped into the main window meets the key hooks as typed text does: into an
-// open cell editor and into the count field, by Shift+Insert, the context menu's «Вставить», the
-// middle button's X selection and drag and drop, only what the hooks let through goes in.
+// open cell editor and into the count field, by Shift+Insert, the Paste key, the context menu's
+// «Вставить», the middle button's X selection and drag and drop, only what the hooks let through
+// goes in, up to what the field holds.
 #include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -33,13 +34,17 @@ class PasteWindowTest : public QObject {
     void cleanup() { application_.reset(); }
 
     // The count field holds "1", cell (3, 1) of a 3-base table is empty; the cursor stands at
-    // the end of either.
+    // the end of either. A field holds as much as a line edit does by default (32,767
+    // characters); the rest of a long paste is cut.
     void pastedTextMeetsTheHooks_data() {
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("cell");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("expected");
-        for (const char* way : {"shift+insert", "context menu", "middle button", "drop"}) {
+        const QString mixed = QStringLiteral("x-1\r\n2\t3 ").repeated(1 << 17).left(1 << 20);
+        const QString digits = QStringLiteral("123").repeated(1 << 17).left(kFieldHolds);
+        for (const char* way :
+             {"shift+insert", "paste key", "context menu", "middle button", "drop"}) {
             const QString name = QString::fromLatin1(way);
             QTest::addRow("%s, cell, sign and letter", way) << name << true << "-5x" << "5";
             QTest::addRow("%s, cell, letter and sign", way) << name << true << "q-18" << "18";
@@ -48,6 +53,9 @@ class PasteWindowTest : public QObject {
                                                                   << "10005";
             QTest::addRow("%s, count field", way) << name << false << "9xyz" << "19";
             QTest::addRow("%s, count field, sign", way) << name << false << "-3" << "13";
+            QTest::addRow("%s, cell, 1 MiB", way) << name << true << mixed << digits;
+            QTest::addRow("%s, count field, 1 MiB", way)
+                << name << false << mixed << QStringLiteral("1") + digits.left(kFieldHolds - 1);
         }
     }
 
@@ -77,28 +85,36 @@ class PasteWindowTest : public QObject {
         const auto box = watcher.Run([&] { Paste(way, target, pasted); });
         QVERIFY(!box.has_value());
 
-        QCOMPARE(target->text(), expected);
+        QCOMPARE(target->text().size(), expected.size());
+        QVERIFY(target->text() == expected);
         if (cell) {
-            QCOMPARE(QString::fromStdString(std::string(grid->Cells(3, 1))), expected);
+            QVERIFY(QString::fromStdString(std::string(grid->Cells(3, 1))) == expected);
             QVERIFY(grid->EditorMode());
             QCOMPARE(QPoint(grid->Col(), grid->Row()), QPoint(3, 1));
         } else {
-            QCOMPARE(Form1->Edit1->text(), before + expected.mid(before.size()));
+            QVERIFY(Form1->Edit1->text() == before + expected.mid(before.size()));
         }
         QCOMPARE(grid->Cells(1, 1), "marker");
     }
 
-    // Shift+Insert on the table with no editor open pastes as typing does: the first character
-    // that goes in opens the editor and replaces the cell's text.
+    // Shift+Insert or the Paste key on the table with no editor open pastes as typing does: the
+    // first character that goes in opens the editor and replaces the cell's text.
     void pasteIntoTheTableWithNoEditor_data() {
+        QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("editing");
-        QTest::newRow("digits among letters") << "x-42y" << "42" << true;
-        QTest::newRow("no digit") << "-x" << "" << true;
-        QTest::newRow("nothing") << "" << "7" << false;
+        for (const char* way : {"shift+insert", "paste key"}) {
+            const QString name = QString::fromLatin1(way);
+            QTest::addRow("%s, digits among letters", way) << name << "x-42y" << "42" << true;
+            QTest::addRow("%s, no digit", way) << name << "-x" << "" << true;
+            QTest::addRow("%s, nothing", way) << name << "" << "7" << false;
+            QTest::addRow("%s, 1 MiB", way) << name << QStringLiteral("4-x\n").repeated(1 << 18)
+                                            << QStringLiteral("4").repeated(kFieldHolds) << true;
+        }
     }
     void pasteIntoTheTableWithNoEditor() {
+        QFETCH(QString, way);
         QFETCH(QString, pasted);
         QFETCH(QString, expected);
         QFETCH(bool, editing);
@@ -108,12 +124,39 @@ class PasteWindowTest : public QObject {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 1).center());
         QVERIFY(!grid->EditorMode());
         QGuiApplication::clipboard()->setText(pasted);
-        QTest::keyClick(grid, Qt::Key_Insert, Qt::ShiftModifier);
+        if (way == QStringLiteral("paste key")) {
+            PressPasteKey(grid);
+        } else {
+            QTest::keyClick(grid, Qt::Key_Insert, Qt::ShiftModifier);
+        }
         // A printable character opens the editor and meets the hook; letters and signs do
         // not go in, so the cell's whole text stays, selected.
         const QString shown = expected.isEmpty() ? QStringLiteral("7") : expected;
-        QCOMPARE(QString::fromStdString(std::string(grid->Cells(2, 1))), shown);
+        const QString cellText = QString::fromStdString(std::string(grid->Cells(2, 1)));
+        QCOMPARE(cellText.size(), shown.size());
+        QVERIFY(cellText == shown);
         QCOMPARE(grid->EditorMode(), editing);
+        QCOMPARE(QPoint(grid->Col(), grid->Row()), QPoint(2, 1));
+    }
+
+    // Undo takes a long paste back at once, and redo brings it back through the hook, into the
+    // cell as well.
+    void undoAndRedoOfALongPaste() {
+        auto* grid = Form1->StringGrid1;
+        SetUp(3);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(3, 1).center());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        auto* editor = grid->InplaceEditor();
+        QGuiApplication::clipboard()->setText(QStringLiteral("5a").repeated(1 << 19));
+        QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+        const QString pasted = QStringLiteral("5").repeated(kFieldHolds);
+        QVERIFY(editor->text() == pasted);
+        ChooseFromContextMenu(editor, QStringLiteral("Отменить действие"));
+        QCOMPARE(editor->text(), QString());
+        QCOMPARE(grid->Cells(3, 1), "");
+        ChooseFromContextMenu(editor, QStringLiteral("Повторить действие"));
+        QVERIFY(editor->text() == pasted);
+        QVERIFY(QString::fromStdString(std::string(grid->Cells(3, 1))) == pasted);
     }
 
     // A sign pasted into a cell never reaches the route: with (2, 1) = 1, (3, 2) = 1 and "-5"
@@ -171,6 +214,9 @@ class PasteWindowTest : public QObject {
     }
 
   private:
+    // What a line edit holds by default.
+    static constexpr int kFieldHolds = 32767;
+
     static void SetUp(int count) {
         TypeCount(QString::number(count));
         QTest::mouseClick(Form1->Button1, Qt::LeftButton);
@@ -188,6 +234,11 @@ class PasteWindowTest : public QObject {
     // Right of the text, where a click or a drop leaves the cursor after it.
     static QPoint AfterText(const QWidget* field) {
         return {field->width() - 3, field->height() / 2};
+    }
+
+    // A key without a character: sent as the platform sends it, with no text.
+    static void PressPasteKey(QWidget* target) {
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key_Paste, QString(), Qt::NoModifier);
     }
 
     static void ChooseFromContextMenu(QWidget* field, const QString& item) {
@@ -218,6 +269,9 @@ class PasteWindowTest : public QObject {
         if (way == QStringLiteral("shift+insert")) {
             clipboard->setText(text);
             QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (way == QStringLiteral("paste key")) {
+            clipboard->setText(text);
+            PressPasteKey(field);
         } else if (way == QStringLiteral("context menu")) {
             clipboard->setText(text);
             ChooseFromContextMenu(field, QStringLiteral("Вставить"));
@@ -229,11 +283,11 @@ class PasteWindowTest : public QObject {
                 QTest::mouseClick(field, Qt::MiddleButton, {}, AfterText(field));
             } else {
                 // The offscreen platform has no X selection: the real click pastes nothing,
-                // and its text is typed as the release types the selection's.
+                // and its text is pasted as the release pastes the selection's.
                 const QString before = field->text();
                 QTest::mouseClick(field, Qt::MiddleButton, {}, AfterText(field));
                 QCOMPARE(field->text(), before);
-                field->TypeText(text);
+                field->PasteText(text);
             }
         } else if (way == QStringLiteral("drop")) {
             QMimeData data;

@@ -59,6 +59,9 @@ class WindowPlacementWindowTest : public QObject {
             expected = QPoint(267, 246);  // fits: the designed place
         } else if (area == QSize(1024, 768)) {
             expected = QPoint(1024 - frame.width(), 246);  // against the right edge only
+        } else if (area == QSize(960, 540)) {
+            // 1920 x 1080 at scale 2: against the right and bottom edges, by the real frame.
+            expected = QPoint(960 - frame.width(), 540 - frame.height());
         } else if (area == QSize(853, 683)) {
             // 1280 x 1024 at scale 1.5: wider than the screen, so at its left edge; up until
             // the bottom of the frame meets the screen's.

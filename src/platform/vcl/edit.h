@@ -1,8 +1,8 @@
 // TEdit: a single-line edit. Every character typed into it (by key presses or an input method)
 // reaches OnKeyPress first, which may replace it or discard it (0); Enter, once let through,
 // announces returnPressed. Pasted, dropped or otherwise inserted text meets OnKeyPress one
-// character at a time as well; only SetText passes by it. Disabled, it keeps its text readable
-// (a display field is disabled to be read).
+// character at a time as well, and the characters it lets through go in at once; only SetText
+// passes by it. Disabled, it keeps its text readable (a display field is disabled to be read).
 #pragma once
 
 #include <string>

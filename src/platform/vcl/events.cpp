@@ -50,20 +50,32 @@ Char KeyEventChar(const QKeyEvent& event) {
     return typed.size() == 1 ? typed.front() : 0;
 }
 
+bool IsPasteKey(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Paste || event.matches(QKeySequence::Paste);
+}
+
 std::u32string PrintableChars(const QString& text) {
     std::u32string chars;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar unit = text.at(i);
+    qsizetype at = 0;
+    for (Char next = 0; NextPrintableChar(text, at, next);) chars.push_back(next);
+    return chars;
+}
+
+bool NextPrintableChar(const QString& text, qsizetype& at, Char& next) {
+    while (at < text.size()) {
+        const QChar unit = text.at(at++);
         char32_t code = unit.unicode();
-        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(unit, text.at(i + 1));
-            ++i;
+        if (unit.isHighSurrogate() && at < text.size() && text.at(at).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(unit, text.at(at++));
         } else if (unit.isSurrogate()) {
             continue;
         }
-        if (QChar::isPrint(code)) chars.push_back(code);
+        if (QChar::isPrint(code)) {
+            next = code;
+            return true;
+        }
     }
-    return chars;
+    return false;
 }
 
 bool InvokeGuarded(const std::function<void()>& handler) {

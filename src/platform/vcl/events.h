@@ -37,9 +37,17 @@ using TDrawCellEvent =
 // the Latin H is gives Backspace whatever letter the layout puts there.
 [[nodiscard]] Char KeyEventChar(const QKeyEvent& event);
 
+// Whether a key press pastes: the platform's paste keys (Shift+Insert; F18 on some desktops) and
+// the Paste key of keyboards that have one, which not every platform counts among them. Ctrl+V
+// types a control character instead (KeyEventChar).
+[[nodiscard]] bool IsPasteKey(const QKeyEvent& event);
+
 // The printable characters of a text (input-method text), one per code point, in order; control
 // characters and broken surrogates deliver none.
 [[nodiscard]] std::u32string PrintableChars(const QString& text);
+// The same characters read one at a time, for texts too long to copy: the next printable
+// character at or after `at`, which moves past it; false at the end of the text.
+bool NextPrintableChar(const QString& text, qsizetype& at, Char& next);
 
 // Runs an event handler. A failure that leaves it never reaches Qt: it goes to the handler set
 // with SetExceptionHandler (the application's general error handler). Returns false on failure.

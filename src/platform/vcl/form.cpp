@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
-#include <QShowEvent>
 #include <QStyle>
 #include <QWindow>
 
@@ -45,9 +44,12 @@ void TForm::SetColor(const QColor& color) {
 
 void TForm::Close() { close(); }
 
-void TForm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) PlaceOnScreen();
+void TForm::setVisible(bool visible) {
+    // Placed before it shows. The first time, that is before the window system's window is
+    // made, while a position is still the frame's: a move after that and before the frame is
+    // known would place the client area there, and the frame would grow up and left from it.
+    if (visible && !isVisible()) PlaceOnScreen();
+    QWidget::setVisible(visible);
 }
 
 bool TForm::event(QEvent* event) {

@@ -39,13 +39,14 @@ class TForm : public QWidget {
     // Closes the window as its close box does.
     void Close();
 
+    void setVisible(bool visible) override;
+
   signals:
     // The window has accepted a close, by Close() or by its close box.
     void Closed();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
   private:

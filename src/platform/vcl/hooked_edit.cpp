@@ -17,8 +17,18 @@
 namespace vcl {
 namespace {
 
-// Ctrl+A, C, X, Z: the edit's own commands (select all, copy, cut, undo); Ctrl+V pastes by typing.
-bool IsEditCommand(Char key) { return key == 1 || key == 3 || key == 24 || key == 26; }
+// The edit's own commands: select all, copy, cut, undo. Ctrl+V is a control character like any
+// other: pasting is Shift+Insert's, the Paste key's and the context menu's.
+bool IsEditCommand(Char key) {
+    return key == kCtrlA || key == kCtrlC || key == kCtrlX || key == kCtrlZ;
+}
+
+// The standard context menu's «Вставить». Newer Qt names it; Qt 6.4 does not, and its text is
+// the line edit's own translation of "&Paste", maybe followed by a tab and the shortcut.
+bool IsPasteAction(const QAction& action) {
+    return action.objectName() == QLatin1String("edit-paste") ||
+           action.text().section(u'\t', 0, 0) == QLineEdit::tr("&Paste");
+}
 
 // Marks a change of the text as the edit's own for as long as it lives.
 class OwnChange {
@@ -44,8 +54,26 @@ void HookedEdit::TypeText(const QString& text) {
 }
 
 void HookedEdit::Paste(QClipboard::Mode mode) {
+    PasteText(QGuiApplication::clipboard()->text(mode));
+}
+
+void HookedEdit::PasteText(const QString& pasted) {
     if (isReadOnly()) return;
-    TypeText(QGuiApplication::clipboard()->text(mode));
+    // One pass through the hook and one insertion: a character at a time, each insertion
+    // announcing a change of the whole text, a long paste would take minutes.
+    QString kept;
+    qsizetype at = 0;
+    for (Char typed = 0; NextPrintableChar(pasted, at, typed);) {
+        const Char key = FilterChar(typed);
+        if (!QChar::isPrint(key)) continue;
+        kept.append(QString::fromUcs4(&key, 1));
+        // What the edit cannot hold is cut anyway; the rest need not meet the hook. Measured
+        // after the hook, which may have opened the edit on other text.
+        if (kept.size() >= maxLength() - text().size() + selectionLength()) break;
+    }
+    if (kept.isEmpty()) return;
+    const OwnChange own(ownChanges_);
+    insert(kept);
 }
 
 void HookedEdit::ShowProgramText(const QString& text) {
@@ -63,14 +91,14 @@ bool HookedEdit::TypeKey(QKeyEvent* event) {
 
 void HookedEdit::keyPressEvent(QKeyEvent* event) {
     if (TypeKey(event)) return;
-    if (event->matches(QKeySequence::Paste)) {  // Shift+Insert, the Paste key
+    if (IsPasteKey(*event)) {
         Paste(QClipboard::Clipboard);
         event->accept();
         return;
     }
     // No character: moving and deleting keys stay the edit's own, but whatever text the event
     // carries (an Alt chord's letter, a dead key's accent) is not typed. What such a key
-    // brings back (the Undo key) is typed by TextChanged.
+    // brings back (the Undo key) is pasted by TextChanged.
     QKeyEvent keyOnly(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
                       event->nativeVirtualKey(), event->nativeModifiers(), QString(),
                       event->isAutoRepeat(), static_cast<quint16>(event->count()), event->device());
@@ -105,7 +133,7 @@ void HookedEdit::dragEnterEvent(QDragEnterEvent* event) {
 void HookedEdit::dropEvent(QDropEvent* event) {
     const QMimeData* dropped = event->mimeData();
     if (isReadOnly() || dropped == nullptr || !dropped->hasText() || event->source() == this) {
-        // Moved or copied within the field: the line edit's own, its insertion typed by
+        // Moved or copied within the field: the line edit's own, its insertion pasted by
         // TextChanged; the line edit then selects as much as was dropped, which may be more
         // than went in.
         const int retypedBefore = retyped_;
@@ -116,7 +144,7 @@ void HookedEdit::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     deselect();
     setCursorPosition(cursorPositionAt(event->position().toPoint()));
-    TypeText(dropped->text());
+    PasteText(dropped->text());
 }
 
 void HookedEdit::mouseReleaseEvent(QMouseEvent* event) {
@@ -135,9 +163,9 @@ void HookedEdit::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = createStandardContextMenu();
     if (menu == nullptr) return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // «Вставить» types what it pastes.
+    // «Вставить» pastes through the hook, as the paste keys do.
     for (QAction* action : menu->actions()) {
-        if (action->objectName() != QLatin1String("edit-paste")) continue;
+        if (!IsPasteAction(*action)) continue;
         action->disconnect(this);
         connect(action, &QAction::triggered, this, [this] { Paste(QClipboard::Clipboard); });
     }
@@ -161,10 +189,8 @@ void HookedEdit::Act(Char key, QKeyEvent* keyPress) {
     } else if (QChar::isPrint(key)) {
         const OwnChange own(ownChanges_);
         insert(QString::fromUcs4(&key, 1));
-    } else if (key == 22) {  // Ctrl+V, kept by the hook
-        Paste(QClipboard::Clipboard);
     } else if (keyPress != nullptr && IsEditCommand(key)) {
-        // Not the edit's own road: what an undo brings back is typed by TextChanged.
+        // Not the edit's own road: what an undo brings back is pasted by TextChanged.
         QLineEdit::keyPressEvent(keyPress);
     }
     // Any other control character does nothing.
@@ -206,7 +232,7 @@ void HookedEdit::TextChanged() {
         }
     }
     ++retyped_;
-    TypeText(inserted);
+    PasteText(inserted);
     retypedEnd_ = cursorPosition();
 }
 

@@ -9,9 +9,13 @@ namespace vcl {
 // Ctrl+letter as 1 to 26. 0 means "no character": a handler sets it to discard the key.
 using Char = char32_t;
 
+inline constexpr Char kCtrlA = 1;
+inline constexpr Char kCtrlC = 3;
 inline constexpr Char kBackspace = 8;
 inline constexpr Char kLineFeed = 10;
 inline constexpr Char kEnter = 13;
+inline constexpr Char kCtrlX = 24;
+inline constexpr Char kCtrlZ = 26;
 inline constexpr Char kEscape = 27;
 inline constexpr Char kDelete = 127;
 

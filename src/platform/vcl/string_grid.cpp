@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -266,9 +265,9 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
     }
     // Whatever else is typed takes the editor's road, open or not.
     if (editor_->Key(event)) return;
-    if (event->matches(QKeySequence::Paste)) {
-        // Pasted text is typed: its first character that goes in opens the editor.
-        editor_->TypeText(QGuiApplication::clipboard()->text());
+    if (IsPasteKey(*event)) {
+        // Pasted text meets the hook as typed text does: its first character opens the editor.
+        editor_->Paste(QClipboard::Clipboard);
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);

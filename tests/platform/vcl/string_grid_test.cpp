@@ -121,8 +121,8 @@ class StringGridTest : public QObject {
             << Handler::LettersBecomeOne << false << text("ab") << "11";
         QTest::newRow("ctrl+v dropped by rule")
             << rule << true << keys({{Qt::Key_V, Qt::ControlModifier}}) << "123";
-        QTest::newRow("ctrl+v pastes when handler keeps it")
-            << Handler::PassAll << true << keys({{Qt::Key_V, Qt::ControlModifier}}) << "999";
+        QTest::newRow("ctrl+v pastes nothing when handler keeps it")
+            << Handler::PassAll << true << keys({{Qt::Key_V, Qt::ControlModifier}}) << "123";
         QTest::newRow("f2 opens with whole text selected") << rule << true << text("8") << "8";
     }
 

@@ -37,6 +37,14 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"oneSmallerMovesOneLeftAndUp", kWindow, {0, 0, 1147, 729}, {266, 245}},
         // 267 + 881 = 1148: 124 pixels too far right; 246 + 484 = 730 fits in 768.
         PlacementCase{"screen1024x768", kWindow, {0, 0, 1024, 768}, {143, 246}},
+        // The same screen with the frame a window manager (openbox) draws: a 1-pixel border and
+        // a 20-pixel caption. The window fits in height and stays at 246; it moves left only as
+        // far as its 875 columns need.
+        PlacementCase{
+            "screen1024x768WithAThinFrame", {267, 246, 875, 471}, {0, 0, 1024, 768}, {149, 246}},
+        // 1920 x 1080 at scale 2 is 960 x 540 logical pixels; that frame, in logical pixels,
+        // adds 2 columns and 11 rows: against the right and bottom edges, and no further.
+        PlacementCase{"scale2On1920x1080", {267, 246, 875, 461}, {0, 0, 960, 540}, {85, 79}},
         // A panel of 48 pixels at the bottom leaves 720 rows: up by 10.
         PlacementCase{"panelAtTheBottom", kWindow, {0, 0, 1024, 720}, {143, 236}},
         // A panel at the top pushes the window down, not up.

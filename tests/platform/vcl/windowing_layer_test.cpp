@@ -312,17 +312,96 @@ class WindowingLayerTest : public QObject {
         if (!typedFirst && route != QStringLiteral("ctrl+v")) QCOMPARE(read.last(), expected);
     }
 
-    // A hook that keeps every character lets the whole paste in, Ctrl+V included.
-    void editPasteWithAHookThatKeepsAll() {
+    // Ctrl+V is a control character even to a hook that keeps every character: it pastes
+    // nothing. Shift+Insert pastes, each character meeting the hook.
+    void editCtrlVPastesNothingEvenWhenKept() {
         vcl::TEdit edit(nullptr);
-        int seen = 0;
-        edit.OnKeyPress = [&](vcl::TObject*, vcl::Char&) { ++seen; };
+        QList<uint> seen;
+        edit.OnKeyPress = [&](vcl::TObject*, vcl::Char& key) { seen << key; };
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
         QApplication::clipboard()->setText(QStringLiteral("a-1"));
         QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit.text(), QString());
+        QTest::keyClick(&edit, Qt::Key_Insert, Qt::ShiftModifier);
         QCOMPARE(edit.text(), QStringLiteral("a-1"));
-        QCOMPARE(seen, 4);  // Ctrl+V, then each pasted character
+        QCOMPARE(seen, (QList<uint>{22, 'a', '-', '1'}));
+    }
+
+    // A paste only inserts: what the hook returns as a printable character goes in, replaced or
+    // not; a character it turns into Backspace or Enter neither deletes nor presses Enter.
+    void editPasteOnlyInserts() {
+        vcl::TEdit edit(nullptr);
+        edit.OnKeyPress = [](vcl::TObject*, vcl::Char& key) {
+            if (key == u'a') key = u'b';
+            if (key == u'x') key = vcl::kBackspace;
+            if (key == u'y') key = vcl::kEnter;
+        };
+        int entered = 0;
+        connect(&edit, &QLineEdit::returnPressed, &edit, [&] { ++entered; });
+        int changes = 0;
+        connect(&edit, &QLineEdit::textChanged, &edit, [&] { ++changes; });
+        edit.SetText("12");
+        changes = 0;
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QApplication::clipboard()->setText(QStringLiteral("3xa4y"));
+        QTest::keyClick(&edit, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(edit.text(), QStringLiteral("123b4"));
+        QCOMPARE(entered, 0);
+        QCOMPARE(changes, 1);  // the pasted text went in at once
+    }
+
+    // What the field cannot hold is cut as a line edit cuts any insertion at its maximum
+    // length: the field keeps the hook's characters up to the room left beside its text (the
+    // selection, which the paste replaces, counts as room).
+    void editPasteIsCutAtTheMaximumLength_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxLength");
+        QTest::addColumn<int>("selectionStart");
+        QTest::addColumn<int>("selectionLength");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("expected");
+        const QString million =
+            QStringLiteral("a1b2\n3-\t").repeated(1 << 17);  // 1 MiB of characters
+        const QString digits = QStringLiteral("123").repeated(32767 / 3 + 1).left(32767);
+        QTest::newRow("room for three between") << "12" << 5 << 1 << 0 << "3x4y5z6" << "13452";
+        QTest::newRow("selection is room") << "12" << 3 << 0 << 2 << "a4b5c6d7" << "456";
+        QTest::newRow("full field") << "123" << 3 << 3 << 0 << "45" << "123";
+        QTest::newRow("1 MiB into the default maximum")
+            << "" << 32767 << 0 << 0 << million << digits;
+        QTest::newRow("1 MiB after a digit")
+            << "9" << 32767 << 1 << 0 << million << QStringLiteral("9") + digits.left(32766);
+    }
+    void editPasteIsCutAtTheMaximumLength() {
+        QFETCH(QString, text);
+        QFETCH(int, maxLength);
+        QFETCH(int, selectionStart);
+        QFETCH(int, selectionLength);
+        QFETCH(QString, pasted);
+        QFETCH(QString, expected);
+        vcl::TEdit edit(nullptr);
+        edit.OnKeyPress = [](vcl::TObject*, vcl::Char& key) {
+            if (key < u'0' || key > u'9') key = 0;
+        };
+        // A plain line edit given the same state and the digits alone cuts them the same way.
+        QLineEdit plain;
+        QString digitsOnly = pasted;
+        digitsOnly.removeIf([](QChar c) { return c < u'0' || c > u'9'; });
+        for (QLineEdit* field : {static_cast<QLineEdit*>(&edit), &plain}) {
+            field->setMaxLength(maxLength);
+            field->setText(text);
+            field->setSelection(selectionStart, selectionLength);
+            if (selectionLength == 0) field->setCursorPosition(selectionStart);
+        }
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(&edit, Qt::Key_Insert, Qt::ShiftModifier);
+        plain.insert(digitsOnly);
+        QCOMPARE(edit.text().size(), expected.size());
+        QVERIFY(edit.text() == expected);
+        QVERIFY(plain.text() == expected);
     }
 
     // Contrast as the accessibility guidelines measure it, and the disabled text colour that
