@@ -225,6 +225,37 @@ TEST_F(WorkbookFilesTest, AnotherReaderSeesTheSheetNameAndNumbersAsNumbers) {
     EXPECT_EQ(output, expected);
 }
 
+// The table as the program saves it for five bases, read by Gnumeric: its converter's CSV holds
+// every cell of the table in its place, the lengths as numbers (the leading zero's text as typed).
+TEST_F(WorkbookFilesTest, GnumericReadsTheSavedTableAsTheTable) {
+    TemporaryFolder folder;
+    vcl::StringGridStore grid;
+    table::SetUpTable(grid, 5);
+    for (int r = 1; r <= 5; ++r) {
+        for (int c = 1; c <= 5; ++c) {
+            if (r != c) grid.SetCells(c, r, std::to_string(r * 10 + c));
+        }
+    }
+    grid.SetCells(3, 1, "05");
+    grid.SetCells(5, 4, "12345678901234");
+    const auto file = folder.Path() / "MyExcelFile.xls";
+    ASSERT_TRUE(SaveGridToWorkbook(grid, file.string()));
+
+    const auto gnumeric = testing_support::GnumericCsvOf(file);
+    if (!gnumeric.converter) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+    EXPECT_EQ(gnumeric.messages, "");
+    // The top-left cell is empty, as the set-up leaves it: the line starts with a comma.
+    std::string expected;
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 6; ++c) {
+            if (c > 0) expected += ",";
+            expected += grid.Cells(c, r);
+        }
+        expected += "\n";
+    }
+    EXPECT_EQ(gnumeric.csv, expected);
+}
+
 // A loaded number, boolean and long whole number are saved back as a number, a boolean and a
 // number, as an office application stores the strings written into its cells; another reader
 // sees those kinds, and the program reads back the same texts. Texts stay texts.
