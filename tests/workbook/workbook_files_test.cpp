@@ -17,6 +17,7 @@
 #include "support/fixtures.h"
 #include "support/other_programs.h"
 #include "support/temporary_folder.h"
+#include "table/base_count.h"
 #include "table/table_setup.h"
 #include "workbook/big_text_workbooks.h"
 #include "workbook/load_grid_from_workbook.h"
@@ -75,6 +76,35 @@ TEST_F(WorkbookFilesTest, SavedTableLoadsBackWithTwoMoreRowsAndEveryTextAsTyped)
     EXPECT_EQ(loaded.ColCount(), 5);
     EXPECT_EQ(loaded.RowCount(), 7);
     EXPECT_EQ(CellsOf(loaded, 5, 5), CellsOf(saved, 5, 5));
+}
+
+// The largest table, every length typed in, saved and loaded as the program does: each of its
+// four million cells comes back in its place.
+TEST_F(WorkbookFilesTest, TheLargestTableLoadsBackCellForCell) {
+    TemporaryFolder folder;
+    const std::string file = (folder.Path() / "MyExcelFile.xls").string();
+    vcl::StringGridStore saved;
+    table::SetUpTable(saved, table::kMaxBases);
+    for (int r = 1; r <= table::kMaxBases; ++r) {
+        for (int c = r + 1; c <= table::kMaxBases; ++c) {
+            saved.SetCells(c, r, std::to_string(1 + (r * 7919 + c * 104729) % 997));
+        }
+    }
+    ASSERT_TRUE(SaveGridToWorkbook(saved, file));
+
+    vcl::StringGridStore loaded;
+    ASSERT_TRUE(LoadGridFromWorkbook(loaded, file));
+    ASSERT_EQ(loaded.ColCount(), table::kMaxTableSize);
+    int differing = 0;
+    for (int r = 0; r < table::kMaxTableSize; ++r) {
+        for (int c = 0; c < table::kMaxTableSize; ++c) {
+            if (loaded.Cells(c, r) != saved.Cells(c, r) && ++differing <= 5) {
+                ADD_FAILURE() << "cell " << c << ", " << r << ": " << loaded.Cells(c, r)
+                              << " instead of " << saved.Cells(c, r);
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // The program's own names: "c:\..." to save and "C:\..." to load, both in the home folder.
