@@ -39,8 +39,8 @@ inline GnumericCsv GnumericCsvOf(const std::filesystem::path& workbook) {
     const std::filesystem::path messages = workbook.string() + ".messages";
     // Its own settings folder, so that nothing of the user's or an earlier run changes the output.
     const std::string command =
-        "HOME=" + workbook.parent_path().string() +
-        " ssconvert --export-type=Gnumeric_stf:stf_assistant -O 'separator=, format=raw' '" +
+        "HOME='" + workbook.parent_path().string() +
+        "' ssconvert --export-type=Gnumeric_stf:stf_assistant -O 'separator=, format=raw' '" +
         workbook.string() + "' '" + csv.string() + "' >/dev/null 2>'" + messages.string() + "'";
     if (std::system(command.c_str()) != 0) result.messages = "ssconvert failed\n";
     result.csv = FileBytes(csv);
