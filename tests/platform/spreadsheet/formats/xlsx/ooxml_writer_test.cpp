@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -216,18 +216,27 @@ TEST(OoxmlWriterTest, EveryCellNamesItsPlace) {
 
         // Every cell element in order, with the row element around it.
         std::vector<std::string> named;
-        const std::regex rowPattern("<row r=\"([0-9]+)\">(.*?)</row>");
-        const std::regex cellPattern("<c( r=\"([A-Z]+)([0-9]+)\")?[ >]");
-        for (std::sregex_iterator row(xml->begin(), xml->end(), rowPattern), end; row != end;
-             ++row) {
-            const std::string content = (*row)[2];
-            for (std::sregex_iterator cell(content.begin(), content.end(), cellPattern);
-                 cell != end; ++cell) {
-                EXPECT_TRUE((*cell)[1].matched)
-                    << "a cell without its reference in row " << (*row)[1] << ": " << content;
-                EXPECT_EQ((*cell)[3], (*row)[1]) << "a cell named in another row: " << content;
-                named.push_back((*cell)[2].str() + (*cell)[3].str());
+        constexpr std::string_view kRow = "<row r=\"";
+        constexpr std::string_view kCell = "<c r=\"";
+        for (std::size_t at = xml->find(kRow); at != std::string::npos; at = xml->find(kRow, at)) {
+            at += kRow.size();
+            const std::string row = xml->substr(at, xml->find('"', at) - at);
+            const std::size_t rowEnd = xml->find("</row>", at);
+            ASSERT_NE(rowEnd, std::string::npos);
+            for (std::size_t cell = xml->find("<c", at); cell < rowEnd;
+                 cell = xml->find("<c", cell + 1)) {
+                if (xml->compare(cell, kCell.size(), kCell) != 0) {
+                    ADD_FAILURE() << "a cell without its reference in row " << row << ": "
+                                  << xml->substr(cell, 40);
+                    continue;
+                }
+                const std::size_t from = cell + kCell.size();
+                const std::string name = xml->substr(from, xml->find('"', from) - from);
+                const std::size_t digits = name.find_first_of("0123456789");
+                EXPECT_EQ(name.substr(digits), row) << "a cell named in another row: " << name;
+                named.push_back(name);
             }
+            at = rowEnd;
         }
         std::vector<std::string> expected;
         for (int row = 1; row <= written->SheetAt(0)->LastCell().row; ++row) {
