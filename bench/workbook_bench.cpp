@@ -1,7 +1,8 @@
 // Saving a table through the workbook routine and the in-process spreadsheet application, beside
 // the same cells written by libxlsxwriter alone (constant-memory mode, row by row), at 2001 x 2001,
 // 51 x 51 and 6 x 6, and the peak memory of a process that saves the full table. The loading
-// benchmarks are in workbook_load_bench.cpp.
+// benchmarks are in workbook_load_bench.cpp. `--save SIZE FILE` saves the table of SIZE - 1 bases
+// once, for opening in other programs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -111,9 +112,19 @@ int SaveAndReportPeak(const char* path) {
     return 0;
 }
 
+// The table of size - 1 bases saved once as the program saves it, for other programs to open.
+int SaveTable(int size, const char* path) {
+    if (size < 2 || size > kSize) return 2;
+    StartApplication();
+    return SaveGridToWorkbook(const_cast<vcl::StringGridStore&>(Table(size)), path) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--save-peak") return SaveAndReportPeak(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "--save") {
+        return SaveTable(std::atoi(argv[2]), argv[3]);
+    }
     return bench::RunBenchmarks(argc, argv);
 }

@@ -1,11 +1,14 @@
-// Other programs a test checks our files with: the Python that has a module, and what a command
-// prints.
+// Other programs a test checks our files with: the Python that has a module, Gnumeric's
+// converter, and what a command prints.
 #pragma once
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include "support/file_bytes.h"
 
 namespace testing_support {
 
@@ -18,6 +21,31 @@ inline std::string PythonWith(const std::string& module = "") {
         if (std::system(probe.c_str()) == 0) return python;
     }
     return "";
+}
+
+// The CSV Gnumeric's converter makes of the first sheet of `workbook`, values unformatted
+// (numbers in their shortest exact form, booleans as TRUE and FALSE); what it says on its error
+// output goes to `messages`. `converter` is false where ssconvert is not installed.
+struct GnumericCsv {
+    bool converter = false;
+    std::string csv;
+    std::string messages;
+};
+inline GnumericCsv GnumericCsvOf(const std::filesystem::path& workbook) {
+    GnumericCsv result;
+    if (std::system("ssconvert --version >/dev/null 2>&1") != 0) return result;
+    result.converter = true;
+    const std::filesystem::path csv = workbook.string() + ".csv";
+    const std::filesystem::path messages = workbook.string() + ".messages";
+    // Its own settings folder, so that nothing of the user's or an earlier run changes the output.
+    const std::string command =
+        "HOME='" + workbook.parent_path().string() +
+        "' ssconvert --export-type=Gnumeric_stf:stf_assistant -O 'separator=, format=raw' '" +
+        workbook.string() + "' '" + csv.string() + "' >/dev/null 2>'" + messages.string() + "'";
+    if (std::system(command.c_str()) != 0) result.messages = "ssconvert failed\n";
+    result.csv = FileBytes(csv);
+    result.messages += FileBytes(messages);
+    return result;
 }
 
 // What `command`, run by the shell, printed on its standard output.

@@ -17,6 +17,7 @@
 #include "support/fixtures.h"
 #include "support/other_programs.h"
 #include "support/temporary_folder.h"
+#include "table/base_count.h"
 #include "table/table_setup.h"
 #include "workbook/big_text_workbooks.h"
 #include "workbook/load_grid_from_workbook.h"
@@ -75,6 +76,35 @@ TEST_F(WorkbookFilesTest, SavedTableLoadsBackWithTwoMoreRowsAndEveryTextAsTyped)
     EXPECT_EQ(loaded.ColCount(), 5);
     EXPECT_EQ(loaded.RowCount(), 7);
     EXPECT_EQ(CellsOf(loaded, 5, 5), CellsOf(saved, 5, 5));
+}
+
+// The largest table, every length typed in, saved and loaded as the program does: each of its
+// four million cells comes back in its place.
+TEST_F(WorkbookFilesTest, TheLargestTableLoadsBackCellForCell) {
+    TemporaryFolder folder;
+    const std::string file = (folder.Path() / "MyExcelFile.xls").string();
+    vcl::StringGridStore saved;
+    table::SetUpTable(saved, table::kMaxBases);
+    for (int r = 1; r <= table::kMaxBases; ++r) {
+        for (int c = r + 1; c <= table::kMaxBases; ++c) {
+            saved.SetCells(c, r, std::to_string(1 + (r * 7919 + c * 104729) % 997));
+        }
+    }
+    ASSERT_TRUE(SaveGridToWorkbook(saved, file));
+
+    vcl::StringGridStore loaded;
+    ASSERT_TRUE(LoadGridFromWorkbook(loaded, file));
+    ASSERT_EQ(loaded.ColCount(), table::kMaxTableSize);
+    int differing = 0;
+    for (int r = 0; r < table::kMaxTableSize; ++r) {
+        for (int c = 0; c < table::kMaxTableSize; ++c) {
+            if (loaded.Cells(c, r) != saved.Cells(c, r) && ++differing <= 5) {
+                ADD_FAILURE() << "cell " << c << ", " << r << ": " << loaded.Cells(c, r)
+                              << " instead of " << saved.Cells(c, r);
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 // The program's own names: "c:\..." to save and "C:\..." to load, both in the home folder.
@@ -223,6 +253,37 @@ TEST_F(WorkbookFilesTest, AnotherReaderSeesTheSheetNameAndNumbersAsNumbers) {
         expected += "\n";
     }
     EXPECT_EQ(output, expected);
+}
+
+// The table as the program saves it for five bases, read by Gnumeric: its converter's CSV holds
+// every cell of the table in its place, the lengths as numbers (the leading zero's text as typed).
+TEST_F(WorkbookFilesTest, GnumericReadsTheSavedTableAsTheTable) {
+    TemporaryFolder folder;
+    vcl::StringGridStore grid;
+    table::SetUpTable(grid, 5);
+    for (int r = 1; r <= 5; ++r) {
+        for (int c = 1; c <= 5; ++c) {
+            if (r != c) grid.SetCells(c, r, std::to_string(r * 10 + c));
+        }
+    }
+    grid.SetCells(3, 1, "05");
+    grid.SetCells(5, 4, "12345678901234");
+    const auto file = folder.Path() / "MyExcelFile.xls";
+    ASSERT_TRUE(SaveGridToWorkbook(grid, file.string()));
+
+    const auto gnumeric = testing_support::GnumericCsvOf(file);
+    if (!gnumeric.converter) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+    EXPECT_EQ(gnumeric.messages, "");
+    // The top-left cell is empty, as the set-up leaves it: the line starts with a comma.
+    std::string expected;
+    for (int r = 0; r < 6; ++r) {
+        for (int c = 0; c < 6; ++c) {
+            if (c > 0) expected += ",";
+            expected += grid.Cells(c, r);
+        }
+        expected += "\n";
+    }
+    EXPECT_EQ(gnumeric.csv, expected);
 }
 
 // A loaded number, boolean and long whole number are saved back as a number, a boolean and a

@@ -270,13 +270,16 @@ std::string_view NumberText(double value, NumberBuffer& buffer) {
 
 void WriteSheet(const Sheet& sheet, XmlOut& xml, SharedStrings& strings) {
     const CellAddress last = sheet.LastCell();
-    // Each column's letters once, up to three and their count.
-    std::vector<std::array<char, 4>> letters(static_cast<std::size_t>(last.column) + 1);
+    // Each column's cell start, `<c r="` and its letters, made once: up to nine bytes, with the
+    // count in the last byte and room for a fixed-size copy.
+    constexpr std::string_view kCellStart = "<c r=\"";
+    std::vector<std::array<char, 16>> starts(static_cast<std::size_t>(last.column) + 1);
     for (int c = 1; c <= last.column; ++c) {
         const std::string name = ColumnLetters(c);
-        auto& slot = letters[static_cast<std::size_t>(c)];
-        std::memcpy(slot.data(), name.data(), name.size());
-        slot[3] = static_cast<char>(name.size());
+        auto& start = starts[static_cast<std::size_t>(c)];
+        std::memcpy(start.data(), kCellStart.data(), kCellStart.size());
+        std::memcpy(start.data() + kCellStart.size(), name.data(), name.size());
+        start[15] = static_cast<char>(kCellStart.size() + name.size());
     }
     xml.Put(kXmlHead);
     xml.Put("<worksheet xmlns=\"");
@@ -289,12 +292,13 @@ void WriteSheet(const Sheet& sheet, XmlOut& xml, SharedStrings& strings) {
         xml.Put(CellName(last.row, last.column));
     }
     xml.Put("\"/><sheetData>");
-    // Room after the digits, as for the numbers, for a fixed-size copy.
-    char rowDigits[24];
+    // The row's digits and the reference's closing quote, made once a row, with room after
+    // them for a fixed-size copy.
+    char rowDigits[24] = {};
     char* const rowEnd = rowDigits + 12;
+    *rowEnd = '"';
     for (int row = 1; row <= last.row; ++row) {
-        std::string_view rowText;  // empty until the row's first cell
-        int previous = 0;          // the column of the row's cell before
+        std::string_view rowText;  // the row's digits and the quote; empty until its first cell
         sheet.ForEachCellInRow(row, [&](int column, const CellValue& value) {
             NumberBuffer number;
             std::string_view kind = "><v>";
@@ -331,29 +335,21 @@ void WriteSheet(const Sheet& sheet, XmlOut& xml, SharedStrings& strings) {
             }
             if (rowText.empty()) {
                 const char* from = DigitsBefore(rowEnd, static_cast<std::uint64_t>(row));
-                rowText = std::string_view(from, static_cast<std::size_t>(rowEnd - from));
+                rowText = std::string_view(from, static_cast<std::size_t>(rowEnd + 1 - from));
                 xml.Put("<row r=\"");
-                xml.Put(rowText);
-                xml.Put("\">");
+                xml.Put(rowText);  // the digits and the quote
+                xml.Put(">");
             }
             // Room for the longest cell: reference, kind, value, closing tags. The pieces are
             // copied in fixed sizes, past their ends where the source has room; what lies past
-            // an end is overwritten by the next piece or left beyond the committed end.
+            // an end is overwritten by the next piece or left beyond the committed end. Every
+            // cell names its place: some readers do not count on from the cell before.
             char* at = xml.Reserve(128);
-            std::memcpy(at, "<c r=\"", 6);
-            if (column == previous + 1) {
-                // A cell right after the one before needs no reference: readers count on.
-                at += 2;
-            } else {
-                at += 6;
-                const auto& name = letters[static_cast<std::size_t>(column)];
-                std::memcpy(at, name.data(), 4);
-                at += name[3];
-                std::memcpy(at, rowText.data(), 8);
-                at += rowText.size();
-                *at++ = '"';
-            }
-            previous = column;
+            const auto& start = starts[static_cast<std::size_t>(column)];
+            std::memcpy(at, start.data(), 16);
+            at += start[15];
+            std::memcpy(at, rowText.data(), 8);  // at most seven digits and the quote
+            at += rowText.size();
             if (kind.size() == 4) {
                 std::memcpy(at, kind.data(), 4);
             } else {

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/spreadsheet/formats/container/zip_archive.h"
@@ -186,38 +189,82 @@ TEST(OoxmlWriterTest, CellNamesAsTheSheetShowsThem) {
     for (const auto& [cell, name] : cases) EXPECT_EQ(CellName(cell.first, cell.second), name);
 }
 
-// A cell right after the one before it in its row is written without its reference, which
-// readers count on from the row's start; a cell after a gap, or a row's first cell past column
-// A, keeps it. This reader and another put every cell back where it was.
-TEST(OoxmlWriterTest, ACellRightAfterTheOneBeforeGoesWithoutItsReference) {
+// Every cell names its place, whether or not it follows the cell before: readers that do not
+// count on from the cell before (Gnumeric among them) would put it elsewhere or drop it. This
+// reader and another put every cell back where it was.
+TEST(OoxmlWriterTest, EveryCellNamesItsPlace) {
     TemporaryFolder folder;
     Workbook book("Книга1");
     Sheet& sheet = book.AddSheet("Лист1");
-    const std::vector<CellAddress> cells = {{2, 1},  {2, 2},  {2, 3},    {2, 5},
-                                            {2, 6},  {4, 3},  {4, 4},    {7, 1},
-                                            {9, 27}, {9, 28}, {9, 2001}, {2001, 2001}};
+    const std::vector<CellAddress> cells = {{2, 1},  {2, 2},    {2, 3},    {2, 5},    {2, 6},
+                                            {4, 3},  {4, 4},    {7, 1},    {9, 26},   {9, 27},
+                                            {9, 28}, {9, 2001}, {12, 702}, {12, 703}, {2001, 2001}};
     for (const CellAddress& cell : cells) {
         sheet.SetNumber(cell.row, cell.column, cell.row * 10000 + cell.column);
     }
-    sheet.SetText(4, 5, "текст");  // other kinds carry their type after the missing reference
+    sheet.SetText(4, 5, "текст");  // the other kinds carry their type after the reference
     sheet.SetBoolean(4, 6, true);
+    sheet.SetNumber(4, 7, std::nan(""));
+    // The sheet's far corner: the longest letters and row digits a reference has.
+    Workbook corner("Книга1");
+    corner.AddSheet("Лист1").SetNumber(kMaxRows, kMaxColumns, 1);
+    for (const Workbook* written : {&book, &corner}) {
+        const auto file = folder.Path() / (written == &book ? "book.xlsx" : "corner.xlsx");
+        WriteWorkbookFile(*written, file);
+        const auto xml = ZipArchive(file).ReadAll("xl/worksheets/sheet1.xml", 1u << 20);
+        ASSERT_TRUE(xml.has_value());
+
+        // Every cell element in order, with the row element around it.
+        std::vector<std::string> named;
+        constexpr std::string_view kRow = "<row r=\"";
+        constexpr std::string_view kCell = "<c r=\"";
+        for (std::size_t at = xml->find(kRow); at != std::string::npos; at = xml->find(kRow, at)) {
+            at += kRow.size();
+            const std::string row = xml->substr(at, xml->find('"', at) - at);
+            const std::size_t rowEnd = xml->find("</row>", at);
+            ASSERT_NE(rowEnd, std::string::npos);
+            for (std::size_t cell = xml->find("<c", at); cell < rowEnd;
+                 cell = xml->find("<c", cell + 1)) {
+                if (xml->compare(cell, kCell.size(), kCell) != 0) {
+                    ADD_FAILURE() << "a cell without its reference in row " << row << ": "
+                                  << xml->substr(cell, 40);
+                    continue;
+                }
+                const std::size_t from = cell + kCell.size();
+                const std::string name = xml->substr(from, xml->find('"', from) - from);
+                const std::size_t digits = name.find_first_of("0123456789");
+                EXPECT_EQ(name.substr(digits), row) << "a cell named in another row: " << name;
+                named.push_back(name);
+            }
+            at = rowEnd;
+        }
+        std::vector<std::string> expected;
+        for (int row = 1; row <= written->SheetAt(0)->LastCell().row; ++row) {
+            written->SheetAt(0)->ForEachCellInRow(row, [&](int column, const CellValue&) {
+                expected.push_back(CellName(row, column));
+            });
+        }
+        ASSERT_GT(expected.size(), 0u);
+        EXPECT_EQ(named, expected);
+    }
+    {
+        const auto xml =
+            ZipArchive(folder.Path() / "book.xlsx").ReadAll("xl/worksheets/sheet1.xml", 1u << 20);
+        ASSERT_TRUE(xml.has_value());
+        EXPECT_NE(xml->find("<row r=\"4\"><c r=\"C4\"><v>40003</v></c><c r=\"D4\"><v>40004</v>"
+                            "</c><c r=\"E4\" t=\"s\"><v>0</v></c><c r=\"F4\" t=\"b\"><v>1</v>"
+                            "</c><c r=\"G4\" t=\"e\"><v>#NUM!</v></c></row>"),
+                  std::string::npos)
+            << *xml;
+        const auto far =
+            ZipArchive(folder.Path() / "corner.xlsx").ReadAll("xl/worksheets/sheet1.xml", 1u << 20);
+        ASSERT_TRUE(far.has_value());
+        EXPECT_NE(far->find("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"),
+                  std::string::npos)
+            << *far;
+    }
+
     const auto file = folder.Path() / "book.xlsx";
-    WriteWorkbookFile(book, file);
-
-    const auto xml = ZipArchive(file).ReadAll("xl/worksheets/sheet1.xml", 1u << 20);
-    ASSERT_TRUE(xml.has_value());
-    const std::string rows = xml->substr(xml->find("<sheetData>"));
-    EXPECT_EQ(rows,
-              "<sheetData><row r=\"2\"><c><v>20001</v></c><c><v>20002</v></c><c><v>20003</v></c>"
-              "<c r=\"E2\"><v>20005</v></c><c><v>20006</v></c></row>"
-              "<row r=\"4\"><c r=\"C4\"><v>40003</v></c><c><v>40004</v></c>"
-              "<c t=\"s\"><v>0</v></c><c t=\"b\"><v>1</v></c></row>"
-              "<row r=\"7\"><c><v>70001</v></c></row>"
-              "<row r=\"9\"><c r=\"AA9\"><v>90027</v></c><c><v>90028</v></c>"
-              "<c r=\"BXY9\"><v>92001</v></c></row>"
-              "<row r=\"2001\"><c r=\"BXY2001\"><v>20012001</v></c></row>"
-              "</sheetData></worksheet>");
-
     const auto read = ReadWorkbookFile(file);
     const Sheet& back = *read->SheetAt(0);
     for (const CellAddress& cell : cells) {
@@ -226,7 +273,8 @@ TEST(OoxmlWriterTest, ACellRightAfterTheOneBeforeGoesWithoutItsReference) {
         // Nothing slid one column on: the next cell is empty unless one was written there.
         const CellAddress next{cell.row, cell.column + 1};
         const bool written = std::count(cells.begin(), cells.end(), next) > 0 ||
-                             next == CellAddress{4, 5} || next == CellAddress{4, 6};
+                             next == CellAddress{4, 5} || next == CellAddress{4, 6} ||
+                             next == CellAddress{4, 7};
         if (!written && next.column <= 2001) {
             EXPECT_EQ(back.Get(next.row, next.column).kind, CellKind::Empty)
                 << CellName(next.row, next.column);
@@ -239,20 +287,100 @@ TEST(OoxmlWriterTest, ACellRightAfterTheOneBeforeGoesWithoutItsReference) {
 
     const std::string python = PythonWith("openpyxl");
     if (python.empty()) GTEST_SKIP() << "python3-openpyxl is not installed";
+    // Warnings are errors: openpyxl warns, for one, about a workbook without a default style.
     const std::string script =
         "import openpyxl, sys\n"
         "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-        "for row in list(sheet.iter_rows(max_row=10)) + [sheet[2001]]:\n"
+        "for row in list(sheet.iter_rows(max_row=12)) + [sheet[2001]]:\n"
         "    for c in row:\n"
         "        if c.value is not None: print(c.coordinate, repr(c.value))\n";
     std::string expected;
-    for (const char* line : {"A2 20001", "B2 20002", "C2 20003", "E2 20005", "F2 20006", "C4 40003",
-                             "D4 40004", "E4 'текст'", "F4 True", "A7 70001", "AA9 90027",
-                             "AB9 90028", "BXY9 92001", "BXY2001 20012001"}) {
+    for (const char* line :
+         {"A2 20001", "B2 20002", "C2 20003", "E2 20005", "F2 20006", "C4 40003", "D4 40004",
+          "E4 'текст'", "F4 True", "G4 '#NUM!'", "A7 70001", "Z9 90026", "AA9 90027", "AB9 90028",
+          "BXY9 92001", "ZZ12 120702", "AAA12 120703", "BXY2001 20012001"}) {
         expected += std::string(line) + "\n";
     }
-    EXPECT_EQ(CommandOutput(python + " -c \"" + script + "\" " + file.string() + " 2>&1"),
+    EXPECT_EQ(CommandOutput(python + " -W error -c \"" + script + "\" " + file.string() + " 2>&1"),
               expected);
+}
+
+// Every kind of cell, as Gnumeric reads it: its converter makes CSV of the sheet, which must be
+// the table as written, each value in its place, empty cells empty.
+struct GnumericCase {
+    std::string name;
+    std::variant<double, std::string, bool> value;
+    std::string csv;  // the field in Gnumeric's CSV
+};
+
+TEST(OoxmlWriterTest, GnumericReadsEveryKindOfCellInItsPlace) {
+    const std::vector<GnumericCase> cases = {
+        {"Zero", 0.0, "0"},
+        {"NegativeZero", -0.0, "0"},
+        {"Negative", -3.0, "-3"},
+        {"Fraction", 2.25, "2.25"},
+        {"TenthNotExact", 0.1, "0.1"},
+        {"Third", 1.0 / 3, "0.3333333333333333"},
+        {"Small", -1e-7, "-1e-07"},
+        {"Smallest", 5e-324, "5e-324"},
+        {"LongWholeNumber", 999999999999999.0, "999999999999999"},
+        {"NegativeLongWholeNumber", -123456789012345.0, "-123456789012345"},
+        {"WholeNumberPastPlainDecimal", 12345678901234567.0, "12345678901234568"},
+        {"Huge", 1e20, "100000000000000000000"},
+        {"Largest", 1e308, "1e+308"},
+        {"NotANumber", std::nan(""), "#NUM!"},
+        {"Text", std::string("abc"), "abc"},
+        {"Cyrillic", std::string("Маршрут 1->3->4"), "\"Маршрут 1->3->4\""},
+        {"Comma", std::string("a, b"), "\"a, b\""},
+        {"Quotes", std::string("say \"x\""), "\"say \"\"x\"\"\""},
+        {"LineBreak", std::string("two\nlines"), "\"two\nlines\""},
+        {"LeadingZero", std::string("05"), "05"},
+        {"NumberAsText", std::string("2.50"), "2.50"},
+        {"FormulaLookalike", std::string("=1+1"), "=1+1"},
+        {"Markup", std::string("<a>&amp;"), "<a>&amp;"},
+        {"True", true, "TRUE"},
+        {"False", false, "FALSE"},
+    };
+    // The cases down column B from row 2, each row with a number in column D after an empty
+    // column; column A below its first cell, column C and two rows before the last are empty;
+    // the last row has one cell far right. The converter writes the sheet from its first cell
+    // in use to its last, here from A1.
+    constexpr int kFarColumn = 30;
+    TemporaryFolder folder;
+    Workbook book("Книга1");
+    Sheet& sheet = book.AddSheet("Лист1");
+    std::vector<std::vector<std::string>> fields(cases.size() + 4,
+                                                 std::vector<std::string>(kFarColumn));
+    sheet.SetText(1, 1, "first");
+    fields[0][0] = "first";
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const int row = static_cast<int>(i) + 2;
+        const GnumericCase& c = cases[i];
+        if (const auto* number = std::get_if<double>(&c.value)) {
+            sheet.SetNumber(row, 2, *number);
+        } else if (const auto* text = std::get_if<std::string>(&c.value)) {
+            sheet.SetText(row, 2, *text);
+        } else {
+            sheet.SetBoolean(row, 2, std::get<bool>(c.value));
+        }
+        sheet.SetNumber(row, 4, row);
+        fields[i + 1][1] = c.csv;
+        fields[i + 1][3] = std::to_string(row);
+    }
+    sheet.SetNumber(static_cast<int>(fields.size()), kFarColumn, 7);
+    fields.back().back() = "7";
+    const auto file = folder.Path() / "MyExcelFile.xls";
+    WriteWorkbookFile(book, file);
+
+    const auto gnumeric = testing_support::GnumericCsvOf(file);
+    if (!gnumeric.converter) GTEST_SKIP() << "gnumeric (ssconvert) is not installed";
+    EXPECT_EQ(gnumeric.messages, "");
+    std::string expected;
+    for (const auto& row : fields) {
+        for (std::size_t c = 0; c < row.size(); ++c) expected += (c > 0 ? "," : "") + row[c];
+        expected += "\n";
+    }
+    EXPECT_EQ(gnumeric.csv, expected);
 }
 
 // The Debian interpreter, where python3 is, before whatever else is on the path.
