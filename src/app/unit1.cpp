@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 #include <QWidget>
 
+#include "platform/vcl/announcement.h"
 #include "platform/vcl/busy_cursor.h"
 #include "platform/vcl/fonts.h"
 #include "platform/vcl/message_boxes.h"
@@ -130,6 +131,8 @@ void TForm1::Button1Click(vcl::TObject* /*Sender*/) {
     }
     table::SetUpTable(StringGrid1->Store(), count);
     StringGrid1->Repaint();
+    // The new size shows only in the table, away from the control the user is on.
+    vcl::Announce(Button1, table::SetUpTableText(count));
 }
 
 void TForm1::Button3Click(vcl::TObject* /*Sender*/) { Close(); }
@@ -152,7 +155,10 @@ void TForm1::Button2Click(vcl::TObject* /*Sender*/) {
     const auto showRoute = qScopeGuard([&] { Edit2->SetText(route); });
     if (const auto warning = route::FindRoute(StringGrid1->Store(), count, route)) {
         vcl::MessageBoxA(this, *warning, route::kWarningCaption, vcl::MB_ICONWARNING);
+        return;
     }
+    // The route field takes no focus: the route is said on the control the user is on.
+    vcl::Announce(Button2, route::RouteText(route));
 }
 
 void TForm1::Edit1KeyPress(vcl::TObject* /*Sender*/, vcl::Char& Key) {

@@ -1,0 +1,17 @@
+// Telling a screen reader user what a command did when it shows nothing on the control they are
+// on (the route lands in a field the keyboard never reaches).
+#pragma once
+
+#include <string_view>
+
+class QWidget;
+
+namespace vcl {
+
+// The control with the focus in `control`'s window (or `control` itself) gets the text as its
+// accessible description, with a description-changed event, which screen readers speak for the
+// focused control; where Qt has announcements, the text is also announced. Said again even when
+// the text is the same as last time.
+void Announce(QWidget* control, std::string_view text);
+
+}  // namespace vcl
