@@ -148,6 +148,7 @@ void TForm1::StringGrid1DrawCell(vcl::TObject* /*Sender*/, int /*ACol*/, int /*A
 
 void TForm1::Button2Click(vcl::TObject* /*Sender*/) {
     Edit2->SetText("");
+    Button2->setAccessibleDescription({});  // the route said on it is gone with the field's
     const int count = vcl::StrToInt(Edit1->Text());
     std::string route;
     // However the search ends, the field shows what it wrote: after a failed conversion, the

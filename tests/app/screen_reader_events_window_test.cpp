@@ -288,12 +288,23 @@ class ScreenReaderEventsWindowTest : public QObject {
         TypeLengths({"3 1 6", "2 2", "5"});
         form_->Button2->setFocus();
         for (int press = 0; press < 2; ++press) {
+            Remember(form_->Button2);
             heard.clear();
             QTest::keyClick(form_->Button2, Qt::Key_Space);
             QCOMPARE(form_->Edit2->text(), QStringLiteral("1->3->4"));
             ExpectSaid(form_->Button2, QStringLiteral("Маршрут: 1->3->4"));
         }
         QVERIFY(!form_->Edit2->isEnabled());
+
+        // A search that ends in a warning leaves no route said on the button.
+        TypeCount("5");
+        QTest::keyClick(form_->Edit1, Qt::Key_Return);
+        form_->Button2->setFocus();
+        QTimer::singleShot(
+            0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return); });
+        QTest::keyClick(form_->Button2, Qt::Key_Space);
+        QCOMPARE(form_->Edit2->text(), QString());
+        QCOMPARE(form_->Button2->accessibleDescription(), QString());
     }
 
     // "ОК" and Enter in the count field say the table's new size on the control the user is on.
@@ -310,8 +321,10 @@ class ScreenReaderEventsWindowTest : public QObject {
         QFETCH(bool, byEnter);
         QFETCH(QString, said);
         TypeCount(count);
-        heard.clear();
         QWidget* on = byEnter ? static_cast<QWidget*>(form_->Edit1) : form_->Button1;
+        if (!byEnter) form_->Button1->setFocus();  // as a click gives it
+        Remember(on);
+        heard.clear();
         if (byEnter) {
             QTest::keyClick(form_->Edit1, Qt::Key_Return);
         } else {
@@ -434,11 +447,16 @@ class ScreenReaderEventsWindowTest : public QObject {
         }
     }
 
-    // The control's description is the text, changed once with a description-changed event (and,
+    // The control's description is the text, changed with a description-changed event (and,
     // where Qt has them, announced once).
     void ExpectSaid(QWidget* control, const QString& text) {
         QCOMPARE(control->accessibleDescription(), text);
-        const auto changed = Of(QAccessible::DescriptionChanged);
+        // Changed to the text once (a route search clears the old route first, which says
+        // nothing).
+        std::vector<Heard> changed;
+        for (const Heard& h : Of(QAccessible::DescriptionChanged)) {
+            if (!h.description.isEmpty()) changed.push_back(h);
+        }
         QCOMPARE(changed.size(), std::size_t{1});
         QCOMPARE(changed[0].object, control);
         QCOMPARE(changed[0].description, text);
@@ -447,11 +465,23 @@ class ScreenReaderEventsWindowTest : public QObject {
         QCOMPARE(announced.size(), std::size_t{1});
         QCOMPARE(announced[0].object, control);
         QCOMPARE(announced[0].message, text);
+#else
+        // Told again as a new object, with the text as its description.
+        const auto focus = Of(QAccessible::Focus);
+        QCOMPARE(focus.size(), std::size_t{1});
+        QCOMPARE(focus[0].object, control);
+        QCOMPARE(focus[0].description, text);
+        QVERIFY(focus[0].id != toldBefore_);
 #endif
+    }
+    // The control's accessible identity before the action, to see that it is told anew.
+    void Remember(QWidget* control) {
+        toldBefore_ = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(control));
     }
 
     std::unique_ptr<vcl::TApplication> application_;
     std::unique_ptr<TForm1> form_;
+    QAccessible::Id toldBefore_ = 0;
 };
 
 ROUTEFINDER_QTEST_MAIN(ScreenReaderEventsWindowTest)

@@ -17,11 +17,20 @@ void Announce(QWidget* control, std::string_view text) {
         QAccessibleEvent again(target, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&again);
     }
+    if (!QAccessible::isActive()) return;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-    if (QAccessible::isActive()) {
-        QAccessibleAnnouncementEvent announcement(target, message);
-        QAccessible::updateAccessibility(&announcement);
+    QAccessibleAnnouncementEvent announcement(target, message);
+    QAccessible::updateAccessibility(&announcement);
+#else
+    // Before Qt 6.8 the bridge hands screen readers a changed description as an object rather
+    // than as its text, and Orca cannot say it. What it does say is a newly focused object with
+    // its description: the control is told again, as a new object.
+    if (!target->hasFocus()) return;
+    if (QAccessibleInterface* told = QAccessible::queryAccessibleInterface(target)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(told));
     }
+    QAccessibleEvent focus(target, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 #endif
 }
 
