@@ -94,7 +94,7 @@ class ScreenReaderEventsWindowTest : public QObject {
         application_->Initialize();
         QAccessible::installUpdateHandler(&Listen);
         // On once the platform has found the accessibility bus (with_accessibility_bus.sh).
-        QTRY_VERIFY(QAccessible::isActive());
+        QVERIFY(QTest::qWaitFor([] { return QAccessible::isActive(); }));
     }
     void cleanupTestCase() {
         listening = false;
@@ -333,6 +333,16 @@ class ScreenReaderEventsWindowTest : public QObject {
         QCOMPARE(form_->StringGrid1->RowCount(), count.toInt() + 1);
         QCOMPARE(QApplication::focusWidget(), on);
         ExpectSaid(on, said);
+
+        // The same set-up again is said again.
+        Remember(on);
+        heard.clear();
+        if (byEnter) {
+            QTest::keyClick(form_->Edit1, Qt::Key_Return);
+        } else {
+            QTest::keyClick(form_->Button1, Qt::Key_Space);
+        }
+        ExpectSaid(on, said, true);
     }
 
     // Every box reaches a screen reader with its message: from Qt 6.8 as the box's description
@@ -447,26 +457,28 @@ class ScreenReaderEventsWindowTest : public QObject {
         }
     }
 
-    // The control's description is the text, changed with a description-changed event (and,
-    // where Qt has them, announced once).
-    void ExpectSaid(QWidget* control, const QString& text) {
+    // The control's description is the text, changed with a description-changed event; the
+    // same text again is announced where Qt has announcements. Before them the control is also
+    // told again as a new object, with the text as its description.
+    void ExpectSaid(QWidget* control, const QString& text, bool again = false) {
         QCOMPARE(control->accessibleDescription(), text);
-        // Changed to the text once (a route search clears the old route first, which says
-        // nothing).
+        // A route search clears the old route first, which says nothing.
         std::vector<Heard> changed;
         for (const Heard& h : Of(QAccessible::DescriptionChanged)) {
             if (!h.description.isEmpty()) changed.push_back(h);
         }
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        const auto announced = Of(QAccessible::Announcement);
+        QCOMPARE(changed.size(), again ? std::size_t{0} : std::size_t{1});
+        QCOMPARE(announced.size(), again ? std::size_t{1} : std::size_t{0});
+        const Heard& said = again ? announced[0] : changed[0];
+        QCOMPARE(said.object, control);
+        QCOMPARE(again ? said.message : said.description, text);
+#else
+        (void)again;
         QCOMPARE(changed.size(), std::size_t{1});
         QCOMPARE(changed[0].object, control);
         QCOMPARE(changed[0].description, text);
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        const auto announced = Of(QAccessible::Announcement);
-        QCOMPARE(announced.size(), std::size_t{1});
-        QCOMPARE(announced[0].object, control);
-        QCOMPARE(announced[0].message, text);
-#else
-        // Told again as a new object, with the text as its description.
         const auto focus = Of(QAccessible::Focus);
         QCOMPARE(focus.size(), std::size_t{1});
         QCOMPARE(focus[0].object, control);

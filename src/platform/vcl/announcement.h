@@ -10,9 +10,9 @@ namespace vcl {
 
 // The control with the focus in `control`'s window (or `control` itself) gets the text as its
 // accessible description, with a description-changed event, which screen readers speak for the
-// focused control; where Qt has announcements (6.8), the text is also announced, and before them
-// the focused control is told again as a new object, which a screen reader reads with its
-// description. Said again even when the text is the same as last time.
+// focused control. The same text again is announced where Qt has announcements (6.8). Before
+// 6.8 the focused control is also told again as a new object, which a screen reader reads with
+// its description.
 void Announce(QWidget* control, std::string_view text);
 
 }  // namespace vcl

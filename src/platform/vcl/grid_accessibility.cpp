@@ -513,20 +513,11 @@ void InstallGridAccessibility() {
     (void)installed;
 }
 
-namespace {
-
-// The table's cells are others: its size changed or the view scrolled.
-void NotifyCellsReset(QAbstractScrollArea* view) {
+void NotifyGridCellsReset(QAbstractScrollArea* view) {
     if (!QAccessible::isActive()) return;
     QAccessibleTableModelChangeEvent event(view, QAccessibleTableModelChangeEvent::ModelReset);
     QAccessible::updateAccessibility(&event);
 }
-
-}  // namespace
-
-void NotifyGridResized(QAbstractScrollArea* view) { NotifyCellsReset(view); }
-
-void NotifyGridScrolled(QAbstractScrollArea* view) { NotifyCellsReset(view); }
 
 void NotifyGridCurrentCell(QAbstractScrollArea* view, const AccessibleGrid& grid) {
     if (!QAccessible::isActive()) return;

@@ -40,8 +40,6 @@ class AccessibleGrid {
 // Registers the accessible table with Qt for every widget that is an AccessibleGrid; the grid
 // calls it when created.
 void InstallGridAccessibility();
-// Tells assistive technology that the grid's size changed.
-void NotifyGridResized(QAbstractScrollArea* view);
 // Tells assistive technology which cell is current, as item views do: the table's active
 // descendant and a focus event for the cell.
 void NotifyGridCurrentCell(QAbstractScrollArea* view, const AccessibleGrid& grid);
@@ -51,7 +49,8 @@ void NotifyEditorOpened(HookedEdit* editor);
 // The in-place editor is closing: its accessible object leaves the cell it edited and is gone.
 // Called while it still edits that cell.
 void NotifyEditorClosing(HookedEdit* editor);
-// Tells assistive technology that other cells came into view (the table's children changed).
-void NotifyGridScrolled(QAbstractScrollArea* view);
+// Tells assistive technology that the table's children are other cells: its size changed or
+// other cells came into view.
+void NotifyGridCellsReset(QAbstractScrollArea* view);
 
 }  // namespace vcl

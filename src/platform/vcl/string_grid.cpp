@@ -114,7 +114,7 @@ void TStringGrid::StoreChanged(StringGridStore::Change change) {
             TellCurrentCell();
             return;
     }
-    NotifyGridResized(this);
+    NotifyGridCellsReset(this);
 }
 
 void TStringGrid::TellCurrentCell() {
@@ -178,7 +178,7 @@ void TStringGrid::scrollContentsBy(int /*dx*/, int /*dy*/) {
     geometry_.topRow = geometry_.fixedRows + verticalScrollBar()->value();
     editor_->Place();
     viewport()->update();
-    NotifyGridScrolled(this);
+    NotifyGridCellsReset(this);
 }
 
 bool TStringGrid::viewportEvent(QEvent* event) {
