@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "app/dropped_workbook.h"
+#include "platform/vcl/announcement.h"
 #include "platform/vcl/busy_cursor.h"
 #include "platform/vcl/file_drop.h"
 #include "platform/vcl/fonts.h"
@@ -137,6 +138,8 @@ void TForm1::Button1Click(vcl::TObject* /*Sender*/) {
     }
     table::SetUpTable(StringGrid1->Store(), count);
     StringGrid1->Repaint();
+    // The new size shows only in the table, away from the control the user is on.
+    vcl::Announce(Button1, table::SetUpTableText(count));
 }
 
 void TForm1::Button3Click(vcl::TObject* /*Sender*/) { Close(); }
@@ -152,6 +155,7 @@ void TForm1::StringGrid1DrawCell(vcl::TObject* /*Sender*/, int /*ACol*/, int /*A
 
 void TForm1::Button2Click(vcl::TObject* /*Sender*/) {
     Edit2->SetText("");
+    Button2->setAccessibleDescription({});  // the route said on it is gone with the field's
     const int count = vcl::StrToInt(Edit1->Text());
     std::string route;
     // However the search ends, the field shows what it wrote: after a failed conversion, the
@@ -159,7 +163,10 @@ void TForm1::Button2Click(vcl::TObject* /*Sender*/) {
     const auto showRoute = qScopeGuard([&] { Edit2->SetText(route); });
     if (const auto warning = route::FindRoute(StringGrid1->Store(), count, route)) {
         vcl::MessageBoxA(this, *warning, route::kWarningCaption, vcl::MB_ICONWARNING);
+        return;
     }
+    // The route field takes no focus: the route is said on the control the user is on.
+    vcl::Announce(Button2, route::RouteText(route));
 }
 
 void TForm1::Edit1KeyPress(vcl::TObject* /*Sender*/, vcl::Char& Key) {

@@ -25,4 +25,7 @@ inline constexpr const char* kWarningCaption = "Внимание";
 [[nodiscard]] std::optional<std::string> FindRoute(const vcl::StringGridStore& grid, int count,
                                                    std::string& route);
 
+// What a screen reader user is told of a route found: "Маршрут: 1->3->4".
+[[nodiscard]] inline std::string RouteText(const std::string& route) { return "Маршрут: " + route; }
+
 }  // namespace route

@@ -28,4 +28,16 @@ void SetUpTable(vcl::StringGridStore& grid, int count) {
     }
 }
 
+std::string SetUpTableText(int count) {
+    const int lastTwo = count % 100;
+    const int last = count % 10;
+    const char* noun = "баз";
+    if (last == 1 && lastTwo != 11) {
+        noun = "база";
+    } else if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) {
+        noun = "базы";
+    }
+    return "Таблица: " + std::to_string(count) + " " + noun;
+}
+
 }  // namespace table

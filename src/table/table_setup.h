@@ -1,6 +1,8 @@
 // The set-up of the distance table for a number of bases.
 #pragma once
 
+#include <string>
+
 #include "platform/vcl/string_grid_store.h"
 
 namespace table {
@@ -10,5 +12,9 @@ namespace table {
 // holds "0". Lengths right of the diagonal are kept. Throws std::invalid_argument for a count
 // outside IsValidBaseCount.
 void SetUpTable(vcl::StringGridStore& grid, int count);
+
+// What a screen reader user is told once the table is set up: "Таблица: 4 базы", the noun agreeing
+// with the count as Russian has it.
+std::string SetUpTableText(int count);
 
 }  // namespace table

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "support/case_names.h"
 #include "table/base_count.h"
@@ -151,5 +152,19 @@ TEST_P(OutOfRange, IsRefusedWithoutTouchingTheTable) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, OutOfRange, testing::Values(-5, 0, 1, 2001, 2147483647),
                          case_names::ByNumber());
+
+// The set-up's spoken text: the noun agrees with the count, across the teens and the hundreds.
+TEST(SetUpTableText, NounAgreesWithTheCount) {
+    const std::pair<int, const char*> cases[] = {
+        {2, "Таблица: 2 базы"},       {4, "Таблица: 4 базы"},      {5, "Таблица: 5 баз"},
+        {11, "Таблица: 11 баз"},      {12, "Таблица: 12 баз"},     {14, "Таблица: 14 баз"},
+        {21, "Таблица: 21 база"},     {22, "Таблица: 22 базы"},    {25, "Таблица: 25 баз"},
+        {101, "Таблица: 101 база"},   {111, "Таблица: 111 баз"},   {112, "Таблица: 112 баз"},
+        {1001, "Таблица: 1001 база"}, {2000, "Таблица: 2000 баз"},
+    };
+    for (const auto& [count, text] : cases) {
+        EXPECT_EQ(table::SetUpTableText(count), text) << count;
+    }
+}
 
 }  // namespace

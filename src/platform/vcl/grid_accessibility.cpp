@@ -347,6 +347,7 @@ class CellEditorAccessible : public QAccessibleWidget,
             return cell != nullptr ? cell->text(QAccessible::Name) : QString();
         }
         if (t == QAccessible::Value) return editor_->text();
+        if (t == QAccessible::Description) return Place();
         return QAccessibleWidget::text(t);
     }
     void setText(QAccessible::Text t, const QString& text) override {
@@ -453,12 +454,23 @@ class CellEditorAccessible : public QAccessibleWidget,
     }
 
   private:
+    // Where the edited cell lies, by its row's and column's headers: a tool that does not read
+    // the cell's place from its table still says it.
+    QString Place() const {
+        const CellPos cell = EditedPos();
+        const StringGridStore& store = grid_->Store();
+        if (store.FixedCols() == 0 || store.FixedRows() == 0) return {};
+        return QStringLiteral("строка %1, столбец %2")
+            .arg(CellText(*grid_, 0, cell.row), CellText(*grid_, cell.col, 0));
+    }
+    CellPos EditedPos() const {
+        return grid_->EditedCell().value_or(CellPos{grid_->Store().Col(), grid_->Store().Row()});
+    }
     // The cell being edited; while the editor is closed, the current cell.
     QAccessibleInterface* Cell() const {
         QAccessibleInterface* grid = table();
         if (grid == nullptr || grid->tableInterface() == nullptr) return nullptr;
-        const CellPos cell =
-            grid_->EditedCell().value_or(CellPos{grid_->Store().Col(), grid_->Store().Row()});
+        const CellPos cell = EditedPos();
         return grid->tableInterface()->cellAt(cell.row, cell.col);
     }
     QAccessibleTableCellInterface* CellInterface() const {
@@ -501,33 +513,58 @@ void InstallGridAccessibility() {
     (void)installed;
 }
 
-void NotifyGridAccessibility(QAbstractScrollArea* view, const AccessibleGrid& grid,
-                             StringGridStore::Change change) {
+void NotifyGridCellsReset(QAbstractScrollArea* view) {
     if (!QAccessible::isActive()) return;
-    switch (change) {
-        case StringGridStore::Change::Size: {
-            QAccessibleTableModelChangeEvent event(view,
-                                                   QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessibleTableModelChangeEvent event(view, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
+}
+
+void NotifyGridCurrentCell(QAbstractScrollArea* view, const AccessibleGrid& grid) {
+    if (!QAccessible::isActive()) return;
+    const int col = grid.Store().Col();
+    const int row = grid.Store().Row();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(view);
+    if (table == nullptr || table->tableInterface() == nullptr) return;
+    QAccessibleInterface* cell = table->tableInterface()->cellAt(row, col);
+    if (cell == nullptr) return;
+    // As item views send it: the table with the cell's child index. A cell out of view (the
+    // viewport too small to show it) is no child, and is sent as itself.
+    const int child = ChildCells(grid).IndexOf(col, row);
+    for (const auto type : {QAccessible::ActiveDescendantChanged, QAccessible::Focus}) {
+        if (child >= 0) {
+            QAccessibleEvent event(view, type);
+            event.setChild(child);
             QAccessible::updateAccessibility(&event);
-            break;
+        } else {
+            QAccessibleEvent event(cell, type);
+            QAccessible::updateAccessibility(&event);
         }
-        case StringGridStore::Change::Current:
-            if (grid.GridFocused()) {
-                QAccessibleEvent event(view, QAccessible::Focus);
-                event.setChild(ChildCells(grid).IndexOf(grid.Store().Col(), grid.Store().Row()));
-                QAccessible::updateAccessibility(&event);
-            }
-            break;
-        case StringGridStore::Change::Cells:
-            break;
     }
 }
 
-void NotifyGridScrolled(QAbstractScrollArea* view) {
+void NotifyEditorOpened(HookedEdit* editor) {
     if (!QAccessible::isActive()) return;
-    // Other cells are in view: the table's children are others.
-    QAccessibleTableModelChangeEvent event(view, QAccessibleTableModelChangeEvent::ModelReset);
-    QAccessible::updateAccessibility(&event);
+    // Whatever object the closed editor had is dropped unannounced: it was no cell's child.
+    if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(editor)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+    }
+    QAccessibleInterface* fresh = QAccessible::queryAccessibleInterface(editor);
+    if (fresh == nullptr) return;
+    // A new child of the cell (children-changed there), and an object whose parent is that cell.
+    QAccessibleEvent created(fresh, QAccessible::ObjectCreated);
+    QAccessible::updateAccessibility(&created);
+    QAccessibleEvent moved(fresh, QAccessible::ParentChanged);
+    QAccessible::updateAccessibility(&moved);
+}
+
+void NotifyEditorClosing(HookedEdit* editor) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleInterface* open = QAccessible::queryAccessibleInterface(editor);
+    if (open == nullptr) return;
+    // The cell loses its child (children-changed there), and the object is not used again.
+    QAccessibleEvent gone(open, QAccessible::ObjectDestroyed);
+    QAccessible::updateAccessibility(&gone);
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(open));
 }
 
 }  // namespace vcl

@@ -3,6 +3,8 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
+#include "platform/vcl/grid_accessibility.h"
+
 namespace vcl {
 namespace {
 
@@ -50,6 +52,7 @@ void InplaceEdit::Open() {
     ShowText(originalText_);
     selectAll();
     open_ = true;
+    NotifyEditorOpened(this);
     setFont(grid_.GridWidget()->font());
     Place();
     if (!isHidden()) setFocus();
@@ -58,6 +61,7 @@ void InplaceEdit::Open() {
 
 void InplaceEdit::Close() {
     if (!open_) return;
+    NotifyEditorClosing(this);
     open_ = false;
     if (hasFocus()) grid_.GridWidget()->setFocus();
     hide();

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QString>
+#include <QtGlobal>
 
 #include "platform/vcl/application.h"
 
@@ -33,6 +34,12 @@ QMessageBox::Icon IconOf(unsigned type) {
 int MessageBoxA(QWidget* owner, std::string_view text, std::string_view caption, unsigned type) {
     QMessageBox box(IconOf(type), FromUtf8(caption), FromUtf8(text), QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // From Qt 6.8 a screen reader announces the box by its title and button alone; the message
+    // reaches it as the box's description. Earlier releases hand it the message's label, and a
+    // description as well would be read twice.
+    box.setAccessibleDescription(FromUtf8(text));
+#endif
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     // Qt's Russian texts keep the Latin "OK"; the program writes it in Cyrillic, as on its own

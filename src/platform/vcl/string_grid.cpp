@@ -1,5 +1,6 @@
 #include "platform/vcl/string_grid.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -109,9 +110,25 @@ void TStringGrid::StoreChanged(StringGridStore::Change change) {
             editor_->StoreChanged(change);
             ScrollToCurrent();
             viewport()->update();
-            break;
+            TellCurrentCell();
+            return;
     }
-    NotifyGridAccessibility(this, *this, change);
+    NotifyGridCellsReset(this);
+}
+
+void TStringGrid::TellCurrentCell() {
+    if (!QAccessible::isActive() || tellPending_) return;
+    // Told once the event that moved the cell is done: by then the table's own focus event
+    // (sent after the grid takes the focus) has gone out, and a move that reopens the editor
+    // has given it the focus, for which the editor is told instead.
+    tellPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            tellPending_ = false;
+            if (hasFocus()) NotifyGridCurrentCell(this, *this);
+        },
+        Qt::QueuedConnection);
 }
 
 void TStringGrid::SyncGeometry() {
@@ -160,7 +177,7 @@ void TStringGrid::scrollContentsBy(int /*dx*/, int /*dy*/) {
     geometry_.topRow = geometry_.fixedRows + verticalScrollBar()->value();
     editor_->Place();
     viewport()->update();
-    NotifyGridScrolled(this);
+    NotifyGridCellsReset(this);
 }
 
 bool TStringGrid::viewportEvent(QEvent* event) {
@@ -474,6 +491,7 @@ void TStringGrid::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     if (editor_->IsOpen() && editor_->isVisible()) editor_->setFocus();
     viewport()->update();
+    TellCurrentCell();  // tabbed into, or back from a closed editor
 }
 
 void TStringGrid::focusOutEvent(QFocusEvent* event) {

@@ -92,6 +92,8 @@ class TStringGrid : public QAbstractScrollArea, public AccessibleGrid, private I
 
   private:
     void StoreChanged(StringGridStore::Change change);
+    // Tells assistive technology the current cell while the grid itself has the focus.
+    void TellCurrentCell();
     void SyncGeometry();
     void UpdateScrollBars();
     void ScrollToCurrent() override;
@@ -123,6 +125,7 @@ class TStringGrid : public QAbstractScrollArea, public AccessibleGrid, private I
     QPoint dragPos_;     // where the mouse was last seen while selecting
     QTimer autoScroll_;  // keeps a drag selection scrolling while the mouse is past an edge
     bool syncingScrollBars_ = false;
+    bool tellPending_ = false;
 };
 
 }  // namespace vcl
