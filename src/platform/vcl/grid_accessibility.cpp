@@ -353,7 +353,7 @@ class CellEditorAccessible : public QAccessibleWidget,
     void setText(QAccessible::Text t, const QString& text) override {
         if (t != QAccessible::Value) return;
         editor_->selectAll();
-        editor_->TypeText(text);
+        editor_->PasteText(text);
     }
 
     QAccessible::State state() const override {
@@ -411,7 +411,7 @@ class CellEditorAccessible : public QAccessibleWidget,
         return {};
     }
 
-    // Editable text: what is inserted is typed.
+    // Editable text: what is inserted is pasted, through the key hook in one pass.
     void deleteText(int startOffset, int endOffset) override {
         if (endOffset <= startOffset) return;
         editor_->setSelection(startOffset, endOffset - startOffset);
@@ -419,11 +419,11 @@ class CellEditorAccessible : public QAccessibleWidget,
     }
     void insertText(int offset, const QString& text) override {
         editor_->setCursorPosition(offset);
-        editor_->TypeText(text);
+        editor_->PasteText(text);
     }
     void replaceText(int startOffset, int endOffset, const QString& text) override {
         editor_->setSelection(startOffset, endOffset - startOffset);
-        editor_->TypeText(text);
+        editor_->PasteText(text);
     }
 
     // The cell's place.
