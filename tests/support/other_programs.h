@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/file_bytes.h"
 
@@ -24,7 +26,7 @@ inline std::string PythonWith(const std::string& module = "") {
 }
 
 // The CSV Gnumeric's converter makes of the first sheet of `workbook`, values unformatted
-// (numbers in their shortest exact form, booleans as TRUE and FALSE); what it says on its error
+// (numbers in a shortest exact form, booleans as TRUE and FALSE); what it says on its error
 // output goes to `messages`. `converter` is false where ssconvert is not installed.
 struct GnumericCsv {
     bool converter = false;
@@ -46,6 +48,59 @@ inline GnumericCsv GnumericCsvOf(const std::filesystem::path& workbook) {
     result.csv = FileBytes(csv);
     result.messages += FileBytes(messages);
     return result;
+}
+
+// The fields of CSV text, row by row: quotes taken off, a doubled quote one quote. Gnumeric's
+// releases write the same number in different forms (1e-07 or 1E-07, 1e+20 or
+// 100000000000000000000), so numbers are compared by value (SameCsvField).
+inline std::vector<std::vector<std::string>> CsvFields(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char c = csv[i];
+        if (quoted) {
+            if (c != '"') {
+                field += c;
+            } else if (i + 1 < csv.size() && csv[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',' || c == '\n') {
+            row.push_back(std::move(field));
+            field.clear();
+            if (c == '\n') {
+                rows.push_back(std::move(row));
+                row.clear();
+            }
+        } else {
+            field += c;
+        }
+    }
+    if (!field.empty() || !row.empty()) {
+        row.push_back(std::move(field));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The same text, or two forms of the same number.
+inline bool SameCsvField(const std::string& got, const std::string& want) {
+    if (got == want) return true;
+    const auto number = [](const std::string& text, double& value) {
+        if (text.empty()) return false;
+        char* end = nullptr;
+        value = std::strtod(text.c_str(), &end);
+        return end == text.c_str() + text.size();
+    };
+    double a = 0;
+    double b = 0;
+    return number(got, a) && number(want, b) && a == b;
 }
 
 // What `command`, run by the shell, printed on its standard output.

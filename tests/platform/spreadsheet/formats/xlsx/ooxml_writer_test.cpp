@@ -380,7 +380,17 @@ TEST(OoxmlWriterTest, GnumericReadsEveryKindOfCellInItsPlace) {
         for (std::size_t c = 0; c < row.size(); ++c) expected += (c > 0 ? "," : "") + row[c];
         expected += "\n";
     }
-    EXPECT_EQ(gnumeric.csv, expected);
+    const auto got = testing_support::CsvFields(gnumeric.csv);
+    const auto want = testing_support::CsvFields(expected);
+    ASSERT_EQ(got.size(), want.size()) << gnumeric.csv;
+    for (std::size_t r = 0; r < want.size(); ++r) {
+        ASSERT_EQ(got[r].size(), want[r].size()) << "row " << r + 1 << "\n" << gnumeric.csv;
+        for (std::size_t c = 0; c < want[r].size(); ++c) {
+            EXPECT_TRUE(testing_support::SameCsvField(got[r][c], want[r][c]))
+                << "row " << r + 1 << ", column " << c + 1 << ": " << got[r][c] << " for "
+                << want[r][c];
+        }
+    }
 }
 
 // The Debian interpreter, where python3 is, before whatever else is on the path.
