@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/unit1.h"
-#include "platform/vcl/application.h"
+#include "form_bench_main.h"
 
 namespace {
 
@@ -99,14 +99,4 @@ BENCHMARK(BM_ClickToTableShownAgain)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    vcl::TApplication application;
-    application.Initialize();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return bench::RunFormBenchmarks(argc, argv); }
