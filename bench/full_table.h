@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/formats/reader/in_process_workbook_source.h"
+#include "platform/spreadsheet/reader_process/reader_side/in_process_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/string_grid_store.h"
 #include "table/base_count.h"

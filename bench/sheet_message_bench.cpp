@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/spreadsheet/document/sheet.h"
-#include "platform/spreadsheet/formats/reader/sheet_message.h"
+#include "platform/spreadsheet/reader_process/reply/sheet_message.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 
 #include "full_table.h"
 #include "peak_memory.h"
-#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
+#include "platform/spreadsheet/reader_process/program_side/isolated_workbook_source.h"
 #include "workbook/load_grid_from_workbook.h"
 #include "workbook/save_grid_to_workbook.h"
 #include "workbook_bench_main.h"

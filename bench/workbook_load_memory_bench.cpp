@@ -16,7 +16,7 @@
 
 #include "peak_memory.h"
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
+#include "platform/spreadsheet/reader_process/program_side/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "workbook/big_text_workbooks.h"
 #include "workbook/load_grid_from_workbook.h"

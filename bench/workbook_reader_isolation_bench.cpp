@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/formats/reader/in_process_workbook_source.h"
-#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
 #include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
+#include "platform/spreadsheet/reader_process/program_side/isolated_workbook_source.h"
+#include "platform/spreadsheet/reader_process/reader_side/in_process_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/string_grid_store.h"
 #include "workbook/load_grid_from_workbook.h"

@@ -14,8 +14,8 @@
 #include "platform/spreadsheet/formats/container/read_only_file.h"
 #include "platform/spreadsheet/formats/encoding/utf8.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
-#include "platform/spreadsheet/formats/reader/sheet_message.h"
-#include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
+#include "platform/spreadsheet/reader_process/reader_side/workbook_file_reader.h"
+#include "platform/spreadsheet/reader_process/reply/sheet_message.h"
 
 namespace fuzz {
 

@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "base/shared_text.h"
 #include "platform/automation/com.h"
 #include "platform/automation/variant.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
-#include "platform/spreadsheet/formats/reader/sheet_message.h"
-#include "platform/spreadsheet/formats/reader/workbook_file_source.h"
+#include "platform/spreadsheet/formats/workbook_file_source.h"
+#include "platform/spreadsheet/reader_process/reply/sheet_message.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
-#include "platform/vcl/shared_text.h"
 #include "platform/vcl/string_grid_store.h"
 #include "workbook/load_grid_from_workbook.h"
 
@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     grid.MoveCurrent(4, 3, false);
     const TableState before(grid);
-    const std::size_t textsBefore = vcl::SharedText::BytesInUse();
+    const std::size_t textsBefore = base::SharedText::BytesInUse();
 
     bool loaded = false;
     try {
@@ -123,12 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::exception& failure) {
         Check(*failure.what() != '\0', "a failure without a message");
         Check(TableState(grid) == before, "a failed load changed the table");
-        Check(vcl::SharedText::BytesInUse() == textsBefore, "a failed load kept texts");
+        Check(base::SharedText::BytesInUse() == textsBefore, "a failed load kept texts");
         return 0;
     }
     Check(loaded, "a load that neither failed nor succeeded");
     // The texts the table let go of may leave less in use than before.
-    const std::size_t textsAfter = vcl::SharedText::BytesInUse();
+    const std::size_t textsAfter = base::SharedText::BytesInUse();
     Check(textsAfter <= textsBefore || textsAfter - textsBefore <= kLoadTextBudget,
           "a load held more text than its budget");
 

@@ -56,7 +56,7 @@ class MadeTexts {
 
     // What grew since the load began, file texts and made ones, must stay within the budget.
     void CheckBudget(const std::string& FileName) const {
-        const std::size_t now = vcl::SharedText::BytesInUse();
+        const std::size_t now = base::SharedText::BytesInUse();
         if (now > textsBefore_ && now - textsBefore_ > kLoadTextBudget) RefuseTexts(FileName);
     }
 
@@ -101,7 +101,7 @@ class MadeTexts {
             return;
         }
         slot.bits = bits;
-        slot.text = vcl::SharedText(text);
+        slot.text = base::SharedText(text);
         CheckBudget(FileName);
         grid.SetCells(col, row, slot.text);
     }
@@ -111,7 +111,7 @@ class MadeTexts {
     static constexpr int kSlotBits = 12;
     struct Slot {
         std::uint64_t bits = 0;
-        vcl::SharedText text;
+        base::SharedText text;
     };
 
     std::size_t textsBefore_;
@@ -131,7 +131,7 @@ std::string_view WorkbookNameOf(std::string_view FileName) {
 }
 
 bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileName) {
-    MadeTexts made(vcl::SharedText::BytesInUse());
+    MadeTexts made(base::SharedText::BytesInUse());
     // A failed creation leaves at once: there is nothing to quit yet.
     DispatchPtr App = automation::CreateOleObject("Excel.Application");
     DispatchPtr Sheet;

@@ -9,7 +9,7 @@
 #include "platform/vcl/string_grid_store.h"
 
 // The most memory a load's texts may take, those the file brings and those made from its
-// numbers together, each buffer counted once with the heap's overhead (vcl::SharedText's
+// numbers together, each buffer counted once with the heap's overhead (base::SharedText's
 // footprint): the same figure as the most text a reader's message may carry.
 inline constexpr std::size_t kLoadTextBudget = std::size_t{128} << 20;
 

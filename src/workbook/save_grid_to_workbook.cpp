@@ -38,7 +38,7 @@ WorkbookSaveFailure CurrentSaveFailure() {
 // A cell's long text as a value: the grid's own, shared, which is what the grid keeps for any
 // text longer than a cell holds in itself; a copy otherwise.
 Variant LongText(const vcl::StringGridStore& grid, int col, int row) {
-    if (const vcl::SharedText* held = grid.HeldCells(col, row)) return Variant(*held);
+    if (const base::SharedText* held = grid.HeldCells(col, row)) return Variant(*held);
     return Variant(grid.Cells(col, row));
 }
 

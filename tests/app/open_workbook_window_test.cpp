@@ -21,7 +21,7 @@
 #include "app/program_identity.h"
 #include "app/unit1.h"
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
+#include "platform/spreadsheet/reader_process/program_side/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/application.h"
 #include "support/fixtures.h"

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"cellKind", testing::PrintToString(CellKind::Boolean), "Boolean"},
         PrintCase{
             "textCell",
-            testing::PrintToString(CellValue{CellKind::Text, 0, vcl::SharedText("a"), 3, false}),
+            testing::PrintToString(CellValue{CellKind::Text, 0, base::SharedText("a"), 3, false}),
             "Text \"a\""},
         PrintCase{"numberCell",
                   testing::PrintToString(CellValue{CellKind::Number, -4, {}, 0, false}),

@@ -22,7 +22,7 @@
 #include "platform/automation/com.h"
 #include "platform/automation/dispatch.h"
 #include "platform/spreadsheet/application_object.h"
-#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
+#include "platform/spreadsheet/reader_process/program_side/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/string_grid_store.h"
 #include "support/temporary_folder.h"

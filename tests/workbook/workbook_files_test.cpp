@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
+#include "platform/spreadsheet/reader_process/program_side/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/string_grid_store.h"
 #include "route/route_search.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
-#include "platform/spreadsheet/formats/reader/sheet_message.h"
+#include "platform/spreadsheet/reader_process/program_side/isolated_workbook_source.h"
+#include "platform/spreadsheet/reader_process/reply/sheet_message.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/string_grid_store.h"
 #include "support/file_bytes.h"

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "base/shared_text.h"
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
+#include "platform/spreadsheet/reader_process/program_side/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
-#include "platform/vcl/shared_text.h"
 #include "platform/vcl/string_grid_store.h"
 #include "table/table_setup.h"
 #include "workbook/load_grid_from_workbook.h"
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         return text;
     };
     const std::string before = state(grid);
-    const std::size_t textsBefore = vcl::SharedText::BytesInUse();
+    const std::size_t textsBefore = base::SharedText::BytesInUse();
     try {
         LoadGridFromWorkbook(grid, argv[1]);
     } catch (const std::exception& failure) {
@@ -61,6 +61,6 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     // Counted as the texts were made, not by walking the table: a walk would need memory of its
     // own, which a probe run under a limit may not have.
-    std::printf("loaded %zu %ld\n", vcl::SharedText::BytesInUse() - textsBefore, usage.ru_maxrss);
+    std::printf("loaded %zu %ld\n", base::SharedText::BytesInUse() - textsBefore, usage.ru_maxrss);
     return 0;
 }

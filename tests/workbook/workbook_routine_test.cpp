@@ -278,7 +278,7 @@ TEST_F(WorkbookRoutineTest, loadSharesTheTextOfANumberMetAgain) {
     values[1] = Variant(-1e308);
     values[2] = Variant(1234567.0);  // short: kept in its cell
     Log().values = ArrayOf(kSide, kSide, values);
-    const std::size_t textsBefore = vcl::SharedText::BytesInUse();
+    const std::size_t textsBefore = base::SharedText::BytesInUse();
 
     ASSERT_TRUE(LoadGridFromWorkbook(grid, kLoadName));
 
@@ -293,7 +293,7 @@ TEST_F(WorkbookRoutineTest, loadSharesTheTextOfANumberMetAgain) {
         }
     }
     EXPECT_LE(grid.HeldTextBytes(), 2 * (309 + 64));
-    EXPECT_LE(vcl::SharedText::BytesInUse() - textsBefore, 2 * vcl::SharedText::Footprint(309));
+    EXPECT_LE(base::SharedText::BytesInUse() - textsBefore, 2 * base::SharedText::Footprint(309));
 }
 
 // Texts made from numbers count against the load's budget as the file's texts do: a sheet of
@@ -308,7 +308,7 @@ TEST_F(WorkbookRoutineTest, loadRefusesMoreMadeTextThanTheBudgetWithTheTableAsIt
     Log().values = ArrayOf(kSide, kSide, values);
     FillFourBaseTable(grid);
     const TableState before(grid);
-    const std::size_t textsBefore = vcl::SharedText::BytesInUse();
+    const std::size_t textsBefore = base::SharedText::BytesInUse();
 
     try {
         LoadGridFromWorkbook(grid, kLoadName);
@@ -321,7 +321,7 @@ TEST_F(WorkbookRoutineTest, loadRefusesMoreMadeTextThanTheBudgetWithTheTableAsIt
 
     EXPECT_EQ(TableState(grid), before);
     EXPECT_EQ(Log().calls.back(), "call App.Quit()");
-    EXPECT_EQ(vcl::SharedText::BytesInUse(), textsBefore);  // the made texts are let go
+    EXPECT_EQ(base::SharedText::BytesInUse(), textsBefore);  // the made texts are let go
 }
 
 TEST_F(WorkbookRoutineTest, loadOfASingleCellSheetDropsTheFixedRowAndColumn) {

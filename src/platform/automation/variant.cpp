@@ -104,13 +104,13 @@ Variant::Variant(std::string_view value) {
         CopyShort(text.bytes, value);
         text.size = static_cast<std::uint8_t>(value.size());
     } else {
-        value_.emplace<vcl::SharedText>(value);
+        value_.emplace<base::SharedText>(value);
     }
 }
 
 std::string_view Variant::TextView() const {
     if (const auto* text = std::get_if<ShortText>(&value_)) return text->View();
-    return std::get<vcl::SharedText>(value_).View();
+    return std::get<base::SharedText>(value_).View();
 }
 
 bool operator==(const Variant& a, const Variant& b) {
@@ -218,10 +218,10 @@ std::string Variant::ToText() const {
     Mismatch(Type(), "строка");
 }
 
-vcl::SharedText Variant::ToSharedText() const {
-    if (const auto* text = std::get_if<vcl::SharedText>(&value_)) return *text;
-    if (const auto* text = std::get_if<ShortText>(&value_)) return vcl::SharedText(text->View());
-    return vcl::SharedText(ToText());
+base::SharedText Variant::ToSharedText() const {
+    if (const auto* text = std::get_if<base::SharedText>(&value_)) return *text;
+    if (const auto* text = std::get_if<ShortText>(&value_)) return base::SharedText(text->View());
+    return base::SharedText(ToText());
 }
 
 namespace {

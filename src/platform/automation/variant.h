@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/shared_text.h"
+#include "base/value_text.h"
 #include "platform/automation/hresult.h"
-#include "platform/vcl/shared_text.h"
-#include "platform/vcl/value_text.h"
 
 namespace automation {
 
@@ -42,8 +42,8 @@ class Variant {
     Variant(const char* value) : Variant(std::string_view(value)) {}         // NOLINT
     Variant(std::string_view value);                                         // NOLINT
     static constexpr std::size_t kShortTextCapacity = 15;
-    Variant(vcl::SharedText value) : value_(std::move(value)) {}  // NOLINT: shared, not copied
-    Variant(DispatchPtr value) : value_(std::move(value)) {}      // NOLINT
+    Variant(base::SharedText value) : value_(std::move(value)) {}  // NOLINT: shared, not copied
+    Variant(DispatchPtr value) : value_(std::move(value)) {}       // NOLINT
     Variant(std::shared_ptr<VariantArray> value) : value_(std::move(value)) {}  // NOLINT
     Variant(ErrorValue value) : value_(value) {}                                // NOLINT
 
@@ -71,7 +71,7 @@ class Variant {
     // other numbers as NumberText gives them, booleans as "True"/"False".
     [[nodiscard]] std::string ToText() const;
     // The same as the platform's text: a string value hands on its own text, not a copy.
-    [[nodiscard]] vcl::SharedText ToSharedText() const;
+    [[nodiscard]] base::SharedText ToSharedText() const;
 
     // Texts are equal by content, however each is held.
     friend bool operator==(const Variant& a, const Variant& b);
@@ -91,7 +91,7 @@ class Variant {
     [[nodiscard]] std::string_view TextView() const;
 
     using Value =
-        std::variant<std::monostate, bool, std::int16_t, std::int32_t, double, vcl::SharedText,
+        std::variant<std::monostate, bool, std::int16_t, std::int32_t, double, base::SharedText,
                      DispatchPtr, std::shared_ptr<VariantArray>, ErrorValue, ShortText>;
     // Type() reads each alternative's index as its VarType, the short text's as String.
     static_assert(
@@ -104,8 +104,8 @@ class Variant {
 };
 
 // The text of a number as every reader of cell values gives it, and of a boolean.
-using vcl::BooleanText;
-using vcl::NumberText;
+using base::BooleanText;
+using base::NumberText;
 
 // Where the values of an array come from when it does not hold them one by one: a large range
 // of a sheet hands its cells out this way instead of copying millions of them.

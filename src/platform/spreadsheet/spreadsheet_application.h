@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/spreadsheet/formats/reader/workbook_file_source.h"
+#include "platform/spreadsheet/formats/workbook_file_source.h"
 
 namespace spreadsheet {
 

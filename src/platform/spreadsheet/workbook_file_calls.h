@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/spreadsheet/document/workbook.h"
-#include "platform/spreadsheet/formats/reader/workbook_file_source.h"
+#include "platform/spreadsheet/formats/workbook_file_source.h"
 
 namespace spreadsheet {
 

@@ -42,7 +42,7 @@ void StringGridStore::Prefetch(int col, int row) const {
     if (bytes > 3 * kLine) __builtin_prefetch(from + 3 * kLine);
 }
 
-const SharedText* StringGridStore::HeldCells(int col, int row) const {
+const base::SharedText* StringGridStore::HeldCells(int col, int row) const {
     if (col < 0 || row < 0) return nullptr;
     const auto r = static_cast<std::size_t>(row);
     const auto c = static_cast<std::size_t>(col);
@@ -75,7 +75,7 @@ void StringGridStore::SetCellsElsewise(int col, int row, std::string_view text) 
     if (text.size() <= CellText::kInlineCapacity) {
         CellText& cell = Place(col, row);
         if (cell.IsPooled()) {
-            pool_[cell.PoolIndex()] = SharedText();
+            pool_[cell.PoolIndex()] = base::SharedText();
             freePool_.push_back(cell.PoolIndex());
         }
         cell.SetInline(text);
@@ -83,10 +83,10 @@ void StringGridStore::SetCellsElsewise(int col, int row, std::string_view text) 
         return;
     }
     // Copied before the cell lets go of its old text, which the new one may be part of.
-    SetCells(col, row, SharedText(text));
+    SetCells(col, row, base::SharedText(text));
 }
 
-void StringGridStore::SetCells(int col, int row, const SharedText& text) {
+void StringGridStore::SetCells(int col, int row, const base::SharedText& text) {
     if (text.size() <= CellText::kInlineCapacity) {
         SetCells(col, row, text.View());
         return;
@@ -112,7 +112,7 @@ void StringGridStore::SetCells(int col, int row, const SharedText& text) {
 std::size_t StringGridStore::HeldTextBytes() const {
     std::size_t bytes = 0;
     std::unordered_set<const char*> counted;
-    for (const SharedText& text : pool_) {
+    for (const base::SharedText& text : pool_) {
         if (!text.empty() && counted.insert(text.data()).second) bytes += text.HeldBytes();
     }
     return bytes;

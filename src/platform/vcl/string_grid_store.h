@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/vcl/shared_text.h"
+#include "base/shared_text.h"
 
 namespace vcl {
 
@@ -47,7 +47,7 @@ class StringGridStore {
     void Prefetch(int col, int row) const;
     // A long text as the cell holds it, to be shared instead of copied; null for a short one,
     // which sits in the cell itself, and for an empty cell.
-    [[nodiscard]] const SharedText* HeldCells(int col, int row) const;
+    [[nodiscard]] const base::SharedText* HeldCells(int col, int row) const;
     void SetCells(int col, int row, std::string_view text) {
         // The usual cases without a call: a short text into a cell its row holds, or into the
         // next one of a row filled left to right, which has its room already.
@@ -66,7 +66,7 @@ class StringGridStore {
     }
     // The cell holds the text itself, shared with whoever else holds it: a loaded workbook's
     // text that many cells show is kept once.
-    void SetCells(int col, int row, const SharedText& text);
+    void SetCells(int col, int row, const base::SharedText& text);
     // The memory the cells' texts hold, each shared text counted once: what a table costs.
     [[nodiscard]] std::size_t HeldTextBytes() const;
 
@@ -134,7 +134,7 @@ class StringGridStore {
     bool ClampAfterResize();  // true when the current cell had to move
 
     std::vector<std::vector<CellText>> rows_;  // rows_[row][col], grown only as far as written
-    std::vector<SharedText> pool_;             // texts too long to sit inline
+    std::vector<base::SharedText> pool_;       // texts too long to sit inline
     std::vector<std::uint32_t> freePool_;      // pool_ slots no cell uses
     int colCount_ = 4;
     int rowCount_ = 4;

@@ -146,8 +146,8 @@ TEST(DispatchTest, sharedTextsReachTheCalleeWithoutACopy) {
         std::vector<const char*> seen;
     };
     const auto holder = std::make_shared<Holder>();
-    const vcl::SharedText long1(std::string(100, 'a'));
-    const vcl::SharedText long2(std::string(100, 'b'));
+    const base::SharedText long1(std::string(100, 'a'));
+    const base::SharedText long2(std::string(100, 'b'));
     SetProperty(holder, GetIdOfName(holder, "Cells"), {Variant(long1)}, Variant(long2));
     EXPECT_EQ(holder->seen, (std::vector<const char*>{long1.data(), long2.data()}));
 

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A text value hands on the text it holds: copies of the value, and the text taken from it for
 // a cell, share one buffer; a value made from a plain string holds a copy of its own.
 TEST(VariantTest, textValuesShareTheirTextInsteadOfCopyingIt) {
-    const vcl::SharedText text(std::string(4096, 't'));
+    const base::SharedText text(std::string(4096, 't'));
     const Variant value(text);
     const Variant copy = value;  // NOLINT(performance-unnecessary-copy-initialization)
     EXPECT_TRUE(copy.ToSharedText().SharesWith(text));
@@ -128,8 +128,8 @@ TEST(VariantTest, textsOfEveryLengthReadBackWholeHoweverHeld) {
         EXPECT_EQ(value.ToText(), text) << length;
         EXPECT_EQ(value.ToSharedText(), text) << length;
         // Equal by content to the same text shared, and to nothing else.
-        EXPECT_EQ(value, Variant(vcl::SharedText(text))) << length;
-        EXPECT_EQ(Variant(vcl::SharedText(text)), value) << length;
+        EXPECT_EQ(value, Variant(base::SharedText(text))) << length;
+        EXPECT_EQ(Variant(base::SharedText(text)), value) << length;
         EXPECT_NE(value, Variant(text + "!")) << length;
         Variant copy = value;  // NOLINT(performance-unnecessary-copy-initialization)
         EXPECT_EQ(copy.AsString(), text) << length;

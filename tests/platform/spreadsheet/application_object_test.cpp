@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/automation/com.h"
-#include "platform/spreadsheet/formats/reader/in_process_workbook_source.h"
-#include "platform/spreadsheet/formats/reader/sheet_message.h"
-#include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 #include "platform/spreadsheet/object_calls.h"
+#include "platform/spreadsheet/reader_process/reader_side/in_process_workbook_source.h"
+#include "platform/spreadsheet/reader_process/reader_side/workbook_file_reader.h"
+#include "platform/spreadsheet/reader_process/reply/sheet_message.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "support/fixtures.h"
 #include "support/gtest_printers.h"

@@ -176,7 +176,7 @@ TEST(StringGridStore, keepsShortAndLongTextsApartWhenCellsAreRewritten) {
 // written on its own gets its own copy, and a text no cell shows any more is let go.
 TEST(StringGridStore, sharedTextIsHeldOnceHoweverManyCellsShowIt) {
     vcl::StringGridStore grid;
-    const vcl::SharedText text(std::string(1 << 20, 'x'));
+    const base::SharedText text(std::string(1 << 20, 'x'));
     for (int col = 0; col < 2000; ++col) grid.SetCells(col, 3, text);
     EXPECT_EQ(grid.Cells(1999, 3).data(), text.data());  // the very text, not a copy
     EXPECT_EQ(grid.HeldTextBytes(), text.HeldBytes());
@@ -189,7 +189,7 @@ TEST(StringGridStore, sharedTextIsHeldOnceHoweverManyCellsShowIt) {
 
     grid.SetCells(0, 3, "5");  // the copy is let go, not kept for a later long text
     EXPECT_EQ(grid.HeldTextBytes(), text.HeldBytes());
-    for (int col = 1; col < 2000; ++col) grid.SetCells(col, 3, vcl::SharedText("ab"));
+    for (int col = 1; col < 2000; ++col) grid.SetCells(col, 3, base::SharedText("ab"));
     EXPECT_EQ(grid.Cells(1999, 3), "ab");  // short texts sit in the cell as before
     EXPECT_EQ(grid.HeldTextBytes(), 0u);
 }
@@ -245,22 +245,22 @@ TEST(StringGridStore, aStagedCopyChangesNothingUntilItIsCommitted) {
 
 // What a load counts against its budget: every buffer alive, each once, with the heap's share.
 TEST(SharedText, bytesInUseGrowByEachBufferOnceAndShrinkWhenItIsLetGo) {
-    const std::size_t before = vcl::SharedText::BytesInUse();
+    const std::size_t before = base::SharedText::BytesInUse();
     {
-        const vcl::SharedText text(std::string(1000, 'x'));
-        const std::size_t held = vcl::SharedText::BytesInUse() - before;
-        EXPECT_EQ(held, vcl::SharedText::Footprint(1000));
+        const base::SharedText text(std::string(1000, 'x'));
+        const std::size_t held = base::SharedText::BytesInUse() - before;
+        EXPECT_EQ(held, base::SharedText::Footprint(1000));
         EXPECT_GE(held, text.HeldBytes());
-        const vcl::SharedText copy = text;  // shared: no new buffer
-        EXPECT_EQ(vcl::SharedText::BytesInUse() - before, held);
-        const vcl::SharedText empty{std::string_view()};
-        EXPECT_EQ(vcl::SharedText::BytesInUse() - before, held);
+        const base::SharedText copy = text;  // shared: no new buffer
+        EXPECT_EQ(base::SharedText::BytesInUse() - before, held);
+        const base::SharedText empty{std::string_view()};
+        EXPECT_EQ(base::SharedText::BytesInUse() - before, held);
     }
-    EXPECT_EQ(vcl::SharedText::BytesInUse(), before);
+    EXPECT_EQ(base::SharedText::BytesInUse(), before);
     // Short texts cost mostly overhead: never less than the heap's smallest piece.
-    EXPECT_EQ(vcl::SharedText::Footprint(1), 32u);
-    EXPECT_EQ(vcl::SharedText::Footprint(8), 32u);
-    EXPECT_EQ(vcl::SharedText::Footprint(9), 48u);
+    EXPECT_EQ(base::SharedText::Footprint(1), 32u);
+    EXPECT_EQ(base::SharedText::Footprint(8), 32u);
+    EXPECT_EQ(base::SharedText::Footprint(9), 48u);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/vcl/shared_text.h"
+#include "base/shared_text.h"
 
 namespace spreadsheet {
 
@@ -13,7 +13,7 @@ enum class CellKind : std::uint8_t { Empty, Number, Text, Boolean };
 struct CellValue {
     CellKind kind = CellKind::Empty;
     double number = 0;
-    vcl::SharedText text;
+    base::SharedText text;
     std::uint32_t textIndex = 0;  // of the text in its workbook's string table
     bool boolean = false;
 };

@@ -8,8 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/value_text.h"
 #include "platform/spreadsheet/document/cells_in_order.h"
-#include "platform/vcl/value_text.h"
 
 namespace spreadsheet {
 namespace {
@@ -206,9 +206,9 @@ void Sheet::Clear(int row, int column) {
 void Sheet::SetTyped(int row, int column, std::string_view text) {
     if (text.empty()) {
         Clear(row, column);
-    } else if (double number = 0; vcl::NumberFromText(text, number)) {
+    } else if (double number = 0; base::NumberFromText(text, number)) {
         SetNumber(row, column, number);
-    } else if (const auto boolean = vcl::BooleanFromText(text)) {
+    } else if (const auto boolean = base::BooleanFromText(text)) {
         SetBoolean(row, column, *boolean);
     } else {
         SetText(row, column, text);

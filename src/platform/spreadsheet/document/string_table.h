@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/vcl/shared_text.h"
+#include "base/shared_text.h"
 
 namespace spreadsheet {
 
@@ -20,11 +20,13 @@ class StringTable {
 
     [[nodiscard]] std::string_view At(std::uint32_t index) const { return texts_[index].View(); }
     // The text itself, for a holder that shares it instead of copying it.
-    [[nodiscard]] const vcl::SharedText& Shared(std::uint32_t index) const { return texts_[index]; }
+    [[nodiscard]] const base::SharedText& Shared(std::uint32_t index) const {
+        return texts_[index];
+    }
     [[nodiscard]] std::size_t Size() const { return texts_.size(); }
 
   private:
-    std::deque<vcl::SharedText> texts_;
+    std::deque<base::SharedText> texts_;
     // Built at the first Add: a table filled by Append only (a sheet that came in whole) never
     // needs it, and on a sheet of millions of texts it would cost more than the texts.
     std::unordered_map<std::string_view, std::uint32_t> index_;

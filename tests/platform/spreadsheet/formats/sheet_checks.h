@@ -9,7 +9,7 @@
 
 #include "platform/spreadsheet/document/sheet.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
-#include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
+#include "platform/spreadsheet/reader_process/reader_side/workbook_file_reader.h"
 #include "support/automation_failure.h"
 #include "support/file_bytes.h"
 #include "support/temporary_folder.h"

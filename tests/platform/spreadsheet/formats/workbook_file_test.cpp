@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/sheet_checks.h"
 #include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
 #include "platform/spreadsheet/object_calls.h"
+#include "platform/spreadsheet/reader_process/reader_side/workbook_file_reader.h"
 #include "support/file_bytes.h"
 #include "support/fixtures.h"
 #include "support/gtest_printers.h"

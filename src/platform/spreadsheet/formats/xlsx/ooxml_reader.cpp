@@ -20,10 +20,10 @@
 #include "platform/spreadsheet/formats/cells/number_text.h"
 #include "platform/spreadsheet/formats/container/zip_archive.h"
 #include "platform/spreadsheet/formats/errors/read_limits.h"
-#include "platform/spreadsheet/formats/reader/sheet_message.h"
 #include "platform/spreadsheet/formats/xlsx/ooxml_text_escape.h"
 #include "platform/spreadsheet/formats/xlsx/ooxml_writer.h"
 #include "platform/spreadsheet/formats/xml/xml_scanner.h"
+#include "platform/spreadsheet/reader_process/reply/sheet_message.h"
 
 // The parts are read as they inflate, one token at a time: only the first sheet is read at
 // once, and a text that many cells share is kept once.

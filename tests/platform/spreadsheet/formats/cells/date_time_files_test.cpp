@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/sheet_checks.h"
+#include "platform/spreadsheet/reader_process/reader_side/workbook_file_reader.h"
 #include "support/fixtures.h"
 
 namespace spreadsheet {

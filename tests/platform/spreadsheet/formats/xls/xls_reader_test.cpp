@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/xls/binary_workbook_builder.h"
 #include "platform/spreadsheet/object_calls.h"
+#include "platform/spreadsheet/reader_process/reader_side/workbook_file_reader.h"
 #include "support/file_bytes.h"
 #include "support/gtest_printers.h"
 #include "support/temporary_folder.h"

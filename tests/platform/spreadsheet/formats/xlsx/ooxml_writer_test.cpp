@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/spreadsheet/formats/container/zip_archive.h"
-#include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
+#include "platform/spreadsheet/reader_process/reader_side/workbook_file_reader.h"
 #include "support/gtest_printers.h"
 #include "support/other_programs.h"
 #include "support/temporary_folder.h"

@@ -7,14 +7,14 @@
 #include <ostream>
 #include <string>
 
+#include "base/value_text.h"
 #include "platform/spreadsheet/formats/container/read_only_file.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/spreadsheet/formats/errors/read_limits.h"
-#include "platform/spreadsheet/formats/reader/sheet_message.h"
-#include "platform/spreadsheet/formats/reader/workbook_file_reader.h"
 #include "platform/spreadsheet/formats/sheet_checks.h"
 #include "platform/spreadsheet/formats/xlsx/xlsx_package.h"
-#include "platform/vcl/value_text.h"
+#include "platform/spreadsheet/reader_process/reader_side/workbook_file_reader.h"
+#include "platform/spreadsheet/reader_process/reply/sheet_message.h"
 #include "support/file_bytes.h"
 #include "support/temporary_folder.h"
 
@@ -92,11 +92,11 @@ std::string Shown(const Sheet& sheet, int row, int column) {
     const CellValue value = sheet.Get(row, column);
     switch (value.kind) {
         case CellKind::Number:
-            return vcl::NumberText(value.number);
+            return base::NumberText(value.number);
         case CellKind::Text:
             return std::string(value.text.View());
         case CellKind::Boolean:
-            return vcl::BooleanText(value.boolean);
+            return base::BooleanText(value.boolean);
         case CellKind::Empty:
             break;
     }

@@ -1,0 +1,75 @@
+#include "base/value_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace base {
+
+std::string NumberText(double value) {
+    if (value == 0) return "0";  // also for -0
+    char buffer[512];
+    if (std::isfinite(value) && value == std::trunc(value)) {
+        const auto result =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+        return std::string(buffer, result.ptr);
+    }
+    // A fraction shows the 15 significant digits a spreadsheet keeps exact; the last binary
+    // digits of 1/3 are noise to the person who typed it.
+    std::snprintf(buffer, sizeof buffer, "%.15G", value);
+    return buffer;
+}
+
+std::string BooleanText(bool value) { return value ? "True" : "False"; }
+
+namespace {
+
+// A whole number of up to 15 digits with no leading zero reads and shows exactly as typed: the
+// usual cell text, taken without a round trip through its shown form.
+bool PlainWholeNumber(std::string_view text, double& number) {
+    constexpr std::size_t kExactDigits = 15;
+    const bool negative = !text.empty() && text.front() == '-';
+    const std::string_view digits = text.substr(negative ? 1 : 0);
+    if (digits.empty() || digits.size() > kExactDigits) return false;
+    if (digits.front() == '0' && (digits.size() > 1 || negative)) return false;
+    std::int64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    number = static_cast<double>(negative ? -value : value);
+    return true;
+}
+
+}  // namespace
+
+bool NumberFromText(std::string_view text, double& number) {
+    if (PlainWholeNumber(text, number)) return true;
+    // No text of a finite number is longer than 1e308's; anything longer is not one.
+    constexpr std::size_t kLongestNumberText = 330;
+    if (text.empty() || text.size() > kLongestNumberText) return false;
+    // from_chars reads neither a sign "+" nor leading spaces: those texts fail here already.
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
+    if (!std::isfinite(value)) return false;
+    // Only the very form the table shows: that text is what comes back after a save and a load.
+    if (NumberText(value) != text) return false;
+    number = value;
+    return true;
+}
+
+std::optional<double> NumberFromText(std::string_view text) {
+    double number = 0;
+    if (NumberFromText(text, number)) return number;
+    return std::nullopt;
+}
+
+std::optional<bool> BooleanFromText(std::string_view text) {
+    if (text == BooleanText(true)) return true;
+    if (text == BooleanText(false)) return false;
+    return std::nullopt;
+}
+
+}  // namespace base

@@ -1,0 +1,685 @@
+#include "platform/spreadsheet/reader_process/reply/sheet_message.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "base/shared_text.h"
+#include "platform/spreadsheet/document/cells_in_order.h"
+#include "platform/spreadsheet/formats/encoding/byte_order.h"
+#include "platform/spreadsheet/formats/encoding/utf8.h"
+#include "platform/spreadsheet/formats/errors/read_error.h"
+
+namespace spreadsheet {
+namespace {
+
+// "RFSM", a version, a kind and a spare byte; then the kind's fields, integers little-endian.
+constexpr std::array<std::byte, 4> kMagic{std::byte{'R'}, std::byte{'F'}, std::byte{'S'},
+                                          std::byte{'M'}};
+constexpr std::uint16_t kVersion = 2;
+
+enum class Tag : std::uint8_t { Sheet = 1, Failure = 2, Oversized = 3 };
+// A sheet's records after its name, each a tag and its fields. Whole numbers, the usual content
+// of a table, go in 2 or 4 bytes instead of 8. A cell record fills the place its At gave, or else
+// the one right of the cell before it.
+enum class Record : std::uint8_t {
+    Number = 1,
+    False = 3,
+    True = 4,
+    Small = 5,     // a whole number from 0 to 65535
+    Integer = 6,   // any other whole number a 32-bit integer holds (not -0)
+    TextCell = 7,  // a text by its index
+    Text = 16,     // the next text: its length and bytes
+    At = 17,       // the row and column of the next cell
+    End = 18,      // rows, columns, texts and cell records: the trailer
+};
+constexpr std::size_t kTrailerBytes = 1 + 4 * 4;
+
+// The text with each byte that starts no well-formed character replaced by U+FFFD: files and
+// library messages may carry any bytes, a message carries UTF-8 only.
+std::string ValidUtf8(std::string_view text) {
+    std::string valid;
+    valid.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8CharacterLength(text.substr(i));
+        if (length == 0) {
+            valid += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            valid.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return valid;
+}
+
+class Writer {
+  public:
+    explicit Writer(Tag tag, std::size_t expected) {
+        bytes_.reserve(expected);
+        Append(kMagic.data(), kMagic.size());
+        U16(kVersion);
+        U8(static_cast<std::uint8_t>(tag));
+        U8(0);
+    }
+    void U8(std::uint8_t value) { bytes_.push_back(std::byte{value}); }
+    void U16(std::uint16_t value) {
+        U8(static_cast<std::uint8_t>(value & 0xFF));
+        U8(static_cast<std::uint8_t>(value >> 8));
+    }
+    void U32(std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            U8(static_cast<std::uint8_t>((value >> shift) & 0xFF));
+        }
+    }
+    void F64(double value) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int shift = 0; shift < 64; shift += 8) {
+            U8(static_cast<std::uint8_t>((bits >> shift) & 0xFF));
+        }
+    }
+    void Text(std::string_view text) {
+        U32(static_cast<std::uint32_t>(text.size()));
+        Append(text.data(), text.size());
+    }
+    std::vector<std::byte> Take() { return std::move(bytes_); }
+
+  private:
+    // Copied by hand: GCC's overflow check misreads a vector's range insert at -O3.
+    void Append(const void* data, std::size_t size) {
+        if (size == 0) return;
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + size);
+        std::memcpy(bytes_.data() + at, data, size);
+    }
+
+    std::vector<std::byte> bytes_;
+};
+
+class Reader {
+  public:
+    Reader(std::span<const std::byte> bytes, const DecodedBytes& decoded)
+        : bytes_(bytes), decoded_(decoded) {}
+
+    [[nodiscard]] std::size_t Left() const { return bytes_.size() - at_; }
+    [[nodiscard]] std::size_t Position() const { return at_; }
+    // Everything from `kept` to the current byte is read for good, and nothing is written there.
+    void Decoded(std::size_t kept) const {
+        if (decoded_) decoded_(kept, at_);
+    }
+
+    std::span<const std::byte> Take(std::size_t count) {
+        if (count > Left()) throw SheetMessageError("сообщение обрывается");
+        const auto taken = bytes_.subspan(at_, count);
+        at_ += count;
+        return taken;
+    }
+    // Up to count bytes from the current one, not taken.
+    [[nodiscard]] std::span<const std::byte> Peek(std::size_t count) const {
+        return bytes_.subspan(at_, std::min(count, Left()));
+    }
+    void Skip(std::size_t count) { at_ += count; }
+    // Steps back over bytes just taken.
+    void Unread(std::size_t count) { at_ -= count; }
+    std::uint8_t U8() { return std::to_integer<std::uint8_t>(Take(1)[0]); }
+    std::uint16_t U16() { return little_endian::U16(Take(2).data()); }
+    std::uint32_t U32() { return little_endian::U32(Take(4).data()); }
+    double F64() { return little_endian::F64(Take(8).data()); }
+    // A length-prefixed text of at most maxBytes, which must be valid UTF-8.
+    std::string_view Text(std::size_t maxBytes) {
+        const std::uint32_t length = U32();
+        if (length > maxBytes) throw SheetMessageError("текст длиннее допустимого");
+        return TextOf(length);
+    }
+    // A cell's text, of at most what is left of the limit on a sheet's texts.
+    std::string_view CellText(std::size_t room) {
+        const std::uint32_t length = U32();
+        if (length > room) throw SheetTextLimitError();
+        return TextOf(length);
+    }
+
+  private:
+    std::string_view TextOf(std::uint32_t length) {
+        const auto bytes = Take(length);
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!IsUtf8(text)) throw SheetMessageError("текст не в UTF-8");
+        return text;
+    }
+
+    std::span<const std::byte> bytes_;
+    const DecodedBytes& decoded_;
+    std::size_t at_ = 0;
+};
+
+std::vector<std::byte> EncodeOversized(CellAddress last) {
+    Writer out(Tag::Oversized, 16);
+    out.U32(static_cast<std::uint32_t>(last.row));
+    out.U32(static_cast<std::uint32_t>(last.column));
+    return out.Take();
+}
+
+struct Trailer {
+    std::uint32_t rows = 0;
+    std::uint32_t columns = 0;
+    std::uint32_t texts = 0;
+    std::uint32_t cells = 0;
+};
+
+// The trailer, read from the end of the message before the records that it sizes.
+Trailer TrailerOf(std::span<const std::byte> bytes) {
+    if (bytes.size() < kTrailerBytes) throw SheetMessageError("сообщение обрывается");
+    const std::byte* at = bytes.data() + bytes.size() - kTrailerBytes;
+    if (std::to_integer<std::uint8_t>(at[0]) != static_cast<std::uint8_t>(Record::End)) {
+        throw SheetMessageError("сообщение обрывается");
+    }
+    Trailer trailer;
+    trailer.rows = little_endian::U32(at + 1);
+    trailer.columns = little_endian::U32(at + 5);
+    trailer.texts = little_endian::U32(at + 9);
+    trailer.cells = little_endian::U32(at + 13);
+    if (trailer.rows < 1 || trailer.rows > kMaxReadRows || trailer.columns < 1 ||
+        trailer.columns > kMaxReadColumns) {
+        throw SheetMessageError("неверный размер листа");
+    }
+    // Each text takes at least its tag and length, each cell record at least its tag: the
+    // counts must fit what arrived before anything is allocated for them.
+    if (trailer.cells > kMaxMessageCellRecords || trailer.texts > trailer.cells ||
+        std::size_t{trailer.texts} * 5 + trailer.cells > bytes.size()) {
+        throw SheetMessageError("число текстов или ячеек больше, чем пришло данных");
+    }
+    return trailer;
+}
+
+// Where a message's cells go: while they come in order (as a reader sends a file's rows), into a
+// stream that keeps them as they came; from the first that does not, into the sheet's map, the
+// cells before it included.
+// A message of cells more than texts, that may be written over, holds the stream itself, over
+// the bytes already read: each cell's record is taken from the message before its cell is given
+// here, and no cell's record in the stream is longer than in the message, so the stream never
+// reaches the bytes still to read. A message of much text keeps its pages free to be given back
+// whole as the texts are made, and the stream has room of its own.
+class DecodedCells {
+  public:
+    DecodedCells(Sheet& sheet, const Reader& in, const Trailer& trailer,
+                 std::span<std::byte> writable, std::shared_ptr<const void> owner)
+        : sheet_(sheet),
+          in_(in),
+          trailer_(trailer),
+          inPlace_(!writable.empty() &&
+                   writable.size() <= std::size_t{trailer.cells} * kMostStreamBytes + 4096) {
+        if (inPlace_) {
+            inOrder_.emplace(writable, std::move(owner));
+        } else {
+            // Room for the most the cells can take, only the part written taking memory.
+            inOrder_.emplace();
+            inOrder_->Reserve(std::size_t{trailer.cells} * kMostStreamBytes);
+        }
+    }
+
+    void Number(int row, int column, double value) {
+        if (ordered_ && Stream().AddNumber(row, column, value)) return;
+        ToMap();
+        sheet_.SetNumber(row, column, value);
+    }
+    // Records of whole numbers from 0 to 65535, 3 bytes each: the tag, then the number.
+    void SmallRun(int row, int column, std::span<const std::byte> records) {
+        if (ordered_ && Stream().AddSmallRun(row, column, records)) return;
+        ToMap();
+        for (std::size_t i = 0; i < records.size(); i += 3) {
+            sheet_.SetNumber(row, column++, little_endian::U16(records.data() + i + 1));
+        }
+    }
+    void Text(int row, int column, std::uint32_t index) {
+        if (ordered_ && Stream().AddText(row, column, index)) return;
+        ToMap();
+        sheet_.SetTextIndex(row, column, index);
+    }
+    void Boolean(int row, int column, bool value) {
+        if (ordered_ && Stream().AddBoolean(row, column, value)) return;
+        ToMap();
+        sheet_.SetBoolean(row, column, value);
+    }
+
+    // The bytes read so far may be given back, but for those the stream holds; while it holds
+    // none yet, it is about to.
+    void Decoded() const {
+        if (!inPlace_ || !ordered_) {
+            in_.Decoded(0);
+        } else if (inOrder_->Size() > 0) {
+            in_.Decoded(inOrder_->Size());
+        }
+    }
+
+    // The sheet with every cell, in one form or the other.
+    void Finish() {
+        if (!ordered_) return;
+        const std::size_t kept = inOrder_->Size();
+        sheet_.TakeCellsInOrder(std::make_shared<CellsInOrder>(inOrder_->Finish()));
+        if (inPlace_) in_.Decoded(kept);
+    }
+
+  private:
+    // A place and a number of 8 bytes, each with its tag.
+    static constexpr std::size_t kMostStreamBytes = 18;
+
+    CellsInOrder::Builder& Stream() {
+        if (inPlace_) inOrder_->SetLimit(in_.Position());
+        return *inOrder_;
+    }
+    void ToMap() {
+        if (!ordered_) return;
+        ordered_ = false;
+        sheet_.Reserve(static_cast<int>(trailer_.rows), static_cast<int>(trailer_.columns));
+        inOrder_->Finish().PlaceInto(sheet_);
+    }
+
+    Sheet& sheet_;
+    const Reader& in_;
+    const Trailer& trailer_;
+    bool inPlace_;
+    std::optional<CellsInOrder::Builder> inOrder_;
+    bool ordered_ = true;
+};
+
+SheetMessage DecodeSheet(Reader& in, const Trailer& trailer, std::span<std::byte> writable,
+                         std::shared_ptr<const void> owner) {
+    const std::string_view name = in.Text(kMaxMessageNameBytes);
+
+    SheetMessage message;
+    message.kind = SheetMessage::Kind::Sheet;
+    message.book = std::make_shared<Workbook>("");
+    Sheet& sheet = message.book->AddSheet(std::string(name));
+    StringTable& strings = sheet.Strings();
+    std::vector<std::uint32_t> textIndex;
+    textIndex.reserve(trailer.texts);
+    DecodedCells decoded(sheet, in, trailer, writable, std::move(owner));
+
+    // Counted as the texts will sit in memory, with each buffer's overhead: millions of short
+    // texts cost more in headers than in bytes.
+    std::size_t textBytes = 0;
+    std::uint32_t cells = 0;
+    std::uint32_t lastRow = 0;
+    std::uint32_t lastColumn = 0;
+    std::uint32_t row = 0;  // 0 until the first At
+    std::uint32_t column = 0;
+    const auto place = [&] {
+        if (row == 0 || column > trailer.columns) throw SheetMessageError("ячейка вне листа");
+        if (cells == trailer.cells) throw SheetMessageError("ячеек больше, чем сказано");
+        ++cells;
+        lastRow = std::max(lastRow, row);
+        lastColumn = std::max(lastColumn, column);
+        if (cells % 4096 == 0) decoded.Decoded();
+        return std::pair{static_cast<int>(row), static_cast<int>(column++)};
+    };
+    for (;;) {
+        const auto record = static_cast<Record>(in.U8());
+        if (record == Record::End) break;
+        switch (record) {
+            case Record::Text: {
+                if (textIndex.size() == trailer.texts) {
+                    throw SheetMessageError("текстов больше, чем сказано");
+                }
+                const std::string_view text = in.CellText(kMaxMessageTextBytes - textBytes);
+                textBytes += base::SharedText::Footprint(text.size());
+                if (textBytes > kMaxMessageTextBytes) throw SheetTextLimitError();
+                textIndex.push_back(strings.Append(text));
+                decoded.Decoded();
+                break;
+            }
+            case Record::At:
+                row = in.U32();
+                column = in.U32();
+                if (row < 1 || row > trailer.rows || column < 1 || column > trailer.columns) {
+                    throw SheetMessageError("ячейка вне листа");
+                }
+                break;
+            case Record::Number: {
+                const double value = in.F64();
+                const auto [r, c] = place();
+                decoded.Number(r, c, value);
+                break;
+            }
+            case Record::Small: {
+                // Whole numbers of a table come in runs along a row: a run is checked and taken
+                // at once, as far as the row and the cells said to come reach.
+                if (row == 0 || column > trailer.columns)
+                    throw SheetMessageError("ячейка вне листа");
+                if (cells == trailer.cells) throw SheetMessageError("ячеек больше, чем сказано");
+                in.Unread(1);
+                const std::span<const std::byte> rest = in.Peek(in.Left());
+                if (rest.size() < 3) throw SheetMessageError("сообщение обрывается");
+                const std::size_t most =
+                    std::min({rest.size() / 3, std::size_t{trailer.columns - column + 1},
+                              std::size_t{trailer.cells - cells}});
+                std::size_t count = 1;
+                while (count < most && std::to_integer<std::uint8_t>(rest[3 * count]) ==
+                                           static_cast<std::uint8_t>(Record::Small)) {
+                    ++count;
+                }
+                in.Skip(3 * count);
+                decoded.SmallRun(static_cast<int>(row), static_cast<int>(column),
+                                 rest.first(3 * count));
+                const std::uint32_t before = cells;
+                cells += static_cast<std::uint32_t>(count);
+                column += static_cast<std::uint32_t>(count);
+                lastRow = std::max(lastRow, row);
+                lastColumn = std::max(lastColumn, column - 1);
+                if (before / 4096 != cells / 4096) decoded.Decoded();
+                break;
+            }
+            case Record::Integer: {
+                const auto value = static_cast<std::int32_t>(in.U32());
+                const auto [r, c] = place();
+                decoded.Number(r, c, value);
+                break;
+            }
+            case Record::TextCell: {
+                const std::uint32_t index = in.U32();
+                if (index >= textIndex.size()) throw SheetMessageError("неверный номер текста");
+                const auto [r, c] = place();
+                decoded.Text(r, c, textIndex[index]);
+                break;
+            }
+            case Record::False:
+            case Record::True: {
+                const auto [r, c] = place();
+                decoded.Boolean(r, c, record == Record::True);
+                break;
+            }
+            default:
+                throw SheetMessageError("неверный вид ячейки");
+        }
+    }
+    // The trailer, read already, ends the message and must say what came.
+    in.Take(kTrailerBytes - 1);
+    if (textIndex.size() != trailer.texts || cells != trailer.cells) {
+        throw SheetMessageError("число текстов или ячеек не то, что сказано");
+    }
+    const bool corner = cells == 0 ? trailer.rows == 1 && trailer.columns == 1
+                                   : lastRow == trailer.rows && lastColumn == trailer.columns;
+    if (!corner) throw SheetMessageError("неверный размер листа");
+    decoded.Finish();
+    return message;
+}
+
+std::uint8_t NumberRecord(double value) {
+    if (value >= 0 && value <= 65535 && value == static_cast<double>(static_cast<int>(value)) &&
+        !std::signbit(value)) {
+        return static_cast<std::uint8_t>(Record::Small);
+    }
+    if (value >= INT32_MIN && value <= INT32_MAX &&
+        value == static_cast<double>(static_cast<std::int32_t>(value)) &&
+        !(value == 0 && std::signbit(value))) {
+        return static_cast<std::uint8_t>(Record::Integer);
+    }
+    return static_cast<std::uint8_t>(Record::Number);
+}
+
+}  // namespace
+
+SheetTextLimitError::SheetTextLimitError()
+    : SheetMessageError("тексты её ячеек не умещаются в памяти: прочесть можно не более " +
+                        std::to_string(kMaxMessageTextBytes >> 20) + " МБ текста") {}
+
+std::string_view CutAtCharacter(std::string_view utf8, std::size_t maxBytes) {
+    if (utf8.size() <= maxBytes) return utf8;
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+    return utf8.substr(0, end);
+}
+
+SheetMessageWriter::SheetMessageWriter(std::string_view sheetName)
+    : texts_(16, TextHash{&bytes_}, TextEqual{&bytes_}) {
+    bytes_.reserve(64 * 1024);
+    static_assert(kSmallRecord == static_cast<std::uint8_t>(Record::Small) &&
+                  kAtRecord == static_cast<std::uint8_t>(Record::At));
+    Append(kMagic.data(), kMagic.size());
+    U16(kVersion);
+    U8(static_cast<std::uint8_t>(Tag::Sheet));
+    U8(0);
+    const std::string valid = ValidUtf8(sheetName);
+    const std::string_view name = CutAtCharacter(valid, kMaxMessageNameBytes);
+    U32(static_cast<std::uint32_t>(name.size()));
+    Append(name.data(), name.size());
+}
+
+std::size_t SheetMessageWriter::TextHash::operator()(std::string_view text) const {
+    return std::hash<std::string_view>()(text);
+}
+
+std::size_t SheetMessageWriter::TextHash::operator()(const TextAt& text) const {
+    return (*this)(TextEqual{bytes}.View(text));
+}
+
+std::string_view SheetMessageWriter::TextEqual::View(const TextAt& text) const {
+    return {reinterpret_cast<const char*>(bytes->data() + text.offset), text.length};
+}
+
+void SheetMessageWriter::U16(std::uint16_t value) {
+    const std::array<std::byte, 2> le{std::byte(value & 0xFF), std::byte(value >> 8)};
+    Append(le.data(), le.size());
+}
+
+void SheetMessageWriter::U32(std::uint32_t value) {
+    const std::array<std::byte, 4> le{std::byte(value & 0xFF), std::byte((value >> 8) & 0xFF),
+                                      std::byte((value >> 16) & 0xFF), std::byte(value >> 24)};
+    Append(le.data(), le.size());
+}
+
+void SheetMessageWriter::Reserve(int rows, int columns) {
+    rows = std::clamp(rows, 0, kMaxReadRows);
+    columns = std::clamp(columns, 0, kMaxReadColumns);
+    // Each row's first cell has its place, each cell at least its tag and a small number.
+    const std::size_t cells =
+        std::size_t{static_cast<unsigned>(rows)} * static_cast<unsigned>(columns);
+    Reserved(used_ + cells * 3 + std::size_t{static_cast<unsigned>(rows)} * kAtBytes +
+             kTrailerBytes);
+}
+
+// A large message in huge pages where the system has them: its pages are faulted in one
+// by one otherwise, thousands of faults for a table. Pages still come only as they are touched.
+void SheetMessageWriter::Reserved(std::size_t capacity) {
+    if (capacity <= bytes_.capacity()) return;
+    bytes_.reserve(capacity);
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto from = reinterpret_cast<std::uintptr_t>(bytes_.data());
+    const std::uintptr_t first = (from + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (from + bytes_.capacity()) & ~(kHugePage - 1);
+    if (last > first) {
+        // Only advice: without it the pages come one by one.
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+}
+
+// Zero-filled a step ahead within what is reserved, doubled beyond it: a message of millions
+// of records is filled in few calls and moved a few times, each page touched once as it fills.
+void SheetMessageWriter::MakeRoom(std::size_t count) {
+    constexpr std::size_t kStep = std::size_t{1} << 20;
+    const std::size_t needed = used_ + count;
+    if (needed > bytes_.capacity()) Reserved(std::max(needed, 2 * bytes_.capacity()));
+    bytes_.resize(std::min(bytes_.capacity(), std::max(needed, bytes_.size() + kStep)));
+}
+
+void SheetMessageWriter::Refuse(int row, int column) const {
+    if (row < 1 || row > kMaxReadRows || column < 1 || column > kMaxReadColumns) {
+        throw std::out_of_range("ячейка вне листа, который передаёт сообщение");
+    }
+    throw WorkbookReadError("файл слишком велик для чтения: в листе больше " +
+                            std::to_string(kMaxMessageCellRecords) + " записей ячеек");
+}
+
+// Copied by hand: GCC's overflow check misreads a vector's range insert at -O3.
+void SheetMessageWriter::Append(const void* data, std::size_t size) {
+    if (size == 0) return;
+    std::memcpy(Grow(size), data, size);
+}
+
+void SheetMessageWriter::SetOtherNumber(int row, int column, double value) {
+    const std::uint8_t tag = NumberRecord(value);
+    switch (static_cast<Record>(tag)) {
+        case Record::Small: {
+            const auto small = static_cast<std::uint16_t>(value);
+            std::byte* at = Place(row, column, tag, 2);
+            at[0] = std::byte(small & 0xFF);
+            at[1] = std::byte(small >> 8);
+            break;
+        }
+        case Record::Integer:
+            PutU32(Place(row, column, tag, 4),
+                   static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
+            break;
+        default: {
+            std::uint64_t bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            std::byte* at = Place(row, column, tag, 8);
+            for (int i = 0; i < 8; ++i) at[i] = std::byte((bits >> (8 * i)) & 0xFF);
+        }
+    }
+}
+
+std::uint32_t SheetMessageWriter::AddText(std::string_view text) {
+    std::string repaired;
+    if (!IsUtf8(text)) {
+        repaired = ValidUtf8(text);
+        text = repaired;
+    }
+    if (const auto found = texts_.find(text); found != texts_.end()) return found->index;
+    textBytes_ += text.size();
+    if (textBytes_ > kMaxMessageTextBytes) throw SheetTextLimitError();
+    U8(static_cast<std::uint8_t>(Record::Text));
+    U32(static_cast<std::uint32_t>(text.size()));
+    const TextAt at{used_, static_cast<std::uint32_t>(text.size()), textCount_};
+    Append(text.data(), text.size());
+    texts_.insert(at);
+    return textCount_++;
+}
+
+void SheetMessageWriter::SetText(int row, int column, std::string_view text) {
+    SetTextIndex(row, column, AddText(text));
+}
+
+void SheetMessageWriter::SetTextIndex(int row, int column, std::uint32_t index) {
+    if (index >= textCount_) throw std::out_of_range("нет текста с таким номером");
+    PutU32(Place(row, column, static_cast<std::uint8_t>(Record::TextCell), 4), index);
+}
+
+void SheetMessageWriter::SetBoolean(int row, int column, bool value) {
+    Place(row, column, static_cast<std::uint8_t>(value ? Record::True : Record::False), 0);
+}
+
+std::vector<std::byte> SheetMessageWriter::Finish() {
+    U8(static_cast<std::uint8_t>(Record::End));
+    U32(static_cast<std::uint32_t>(std::max(lastRow_, 1)));
+    U32(static_cast<std::uint32_t>(std::max(lastColumn_, 1)));
+    U32(textCount_);
+    U32(static_cast<std::uint32_t>(cellRecords_));
+    texts_.clear();
+    bytes_.resize(used_);
+    used_ = 0;
+    return std::move(bytes_);
+}
+
+std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet) {
+    const CellAddress last = sheet.LastCell();
+    if (last.row > kMaxReadRows || last.column > kMaxReadColumns) {
+        return EncodeOversized(last);
+    }
+    // A cell is matched to its text by the sheet's index of it: a long text that millions of
+    // cells show is hashed and compared once, when its index first comes up, not once per cell.
+    constexpr std::uint32_t kNotYet = UINT32_MAX;
+    std::vector<std::uint32_t> messageIndex(sheet.Strings().Size(), kNotYet);
+    SheetMessageWriter out(sheet.Name());
+    for (int row = 1; row <= last.row; ++row) {
+        sheet.ForEachCellInRow(row, [&](int column, const CellValue& value) {
+            switch (value.kind) {
+                case CellKind::Empty:
+                    break;
+                case CellKind::Number:
+                    out.SetNumber(row, column, value.number);
+                    break;
+                case CellKind::Text: {
+                    std::uint32_t& index = messageIndex[value.textIndex];
+                    if (index == kNotYet) index = out.AddText(value.text);
+                    out.SetTextIndex(row, column, index);
+                    break;
+                }
+                case CellKind::Boolean:
+                    out.SetBoolean(row, column, value.boolean);
+                    break;
+            }
+        });
+    }
+    return out.Finish();
+}
+
+std::vector<std::byte> EncodeFailureMessage(std::string_view description) {
+    const std::string valid = description.empty() ? "неизвестная ошибка" : ValidUtf8(description);
+    const std::string_view cut = CutAtCharacter(valid, kMaxMessageFailureBytes);
+    Writer out(Tag::Failure, 16 + cut.size());
+    out.Text(cut);
+    return out.Take();
+}
+
+namespace {
+
+SheetMessage Decode(std::span<const std::byte> bytes, std::span<std::byte> writable,
+                    std::shared_ptr<const void> owner, const DecodedBytes& decoded) {
+    if (bytes.size() > kMaxSheetMessageBytes) throw SheetMessageError("сообщение слишком длинное");
+    Reader in(bytes, decoded);
+    const auto magic = in.Take(kMagic.size());
+    if (!std::equal(magic.begin(), magic.end(), kMagic.begin())) {
+        throw SheetMessageError("это не сообщение программы чтения");
+    }
+    if (in.U16() != kVersion) throw SheetMessageError("другая версия сообщения");
+    const std::uint8_t tag = in.U8();
+    if (in.U8() != 0) throw SheetMessageError("неверный заголовок");
+
+    SheetMessage message;
+    switch (static_cast<Tag>(tag)) {
+        case Tag::Sheet:
+            message = DecodeSheet(in, TrailerOf(bytes), writable, std::move(owner));
+            break;
+        case Tag::Failure:
+            message.kind = SheetMessage::Kind::Failure;
+            message.failure = in.Text(kMaxMessageFailureBytes);
+            if (message.failure.empty()) throw SheetMessageError("пустое описание ошибки");
+            break;
+        case Tag::Oversized: {
+            message.kind = SheetMessage::Kind::Oversized;
+            const std::uint32_t rows = in.U32();
+            const std::uint32_t columns = in.U32();
+            if (rows < 1 || rows > kMaxRows || columns < 1 || columns > kMaxColumns ||
+                (rows <= kMaxReadRows && columns <= kMaxReadColumns)) {
+                throw SheetMessageError("неверный размер листа");
+            }
+            message.lastCell = {static_cast<int>(rows), static_cast<int>(columns)};
+            break;
+        }
+        default:
+            throw SheetMessageError("неизвестный вид сообщения");
+    }
+    if (in.Left() != 0) throw SheetMessageError("лишние данные после сообщения");
+    return message;
+}
+
+}  // namespace
+
+SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes, const DecodedBytes& decoded) {
+    return Decode(bytes, {}, {}, decoded);
+}
+
+SheetMessage DecodeSheetMessage(std::span<std::byte> bytes, std::shared_ptr<const void> owner,
+                                const DecodedBytes& decoded) {
+    return Decode(bytes, bytes, std::move(owner), decoded);
+}
+
+}  // namespace spreadsheet
