@@ -8,21 +8,18 @@
 #include "app/unit1.h"
 #include "platform/vcl/application.h"
 #include "support/qt_test_main.h"
+#include "support/window_start.h"
 
 class AccessibleTreeWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() {
-        application_ = std::make_unique<vcl::TApplication>();
-        application_->Initialize();
-    }
+    void initTestCase() { application_ = testing_support::StartApplication(); }
     void cleanupTestCase() { application_.reset(); }
 
     void wholeTreeAtTwoThousandBasesIsSmall() {
         TForm1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(testing_support::ShowWindow(&form, testing_support::Until::Exposed));
         form.Edit1->setFocus();
         QTest::keyClick(form.Edit1, Qt::Key_Backspace);
         QTest::keyClicks(form.Edit1, QStringLiteral("2000"));
@@ -66,9 +63,7 @@ class AccessibleTreeWindowTest : public QObject {
     // header cells.
     void editorIsAnnouncedAsItsCell() {
         TForm1 form;
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(testing_support::ShowWindow(&form));
         form.Edit1->setFocus();
         QTest::keyClick(form.Edit1, Qt::Key_Backspace);
         QTest::keyClicks(form.Edit1, QStringLiteral("3"));

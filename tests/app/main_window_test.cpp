@@ -21,6 +21,8 @@
 #include "support/modal_box.h"
 #include "support/qt_test_main.h"
 #include "support/typed_input.h"
+#include "support/watchdog.h"
+#include "support/window_start.h"
 
 using testing_support::Commit;
 using testing_support::Compose;
@@ -63,12 +65,9 @@ class MainWindowTest : public QObject {
 
   private slots:
     void init() {
-        application_ = std::make_unique<vcl::TApplication>();
-        application_->Initialize();
+        application_ = testing_support::StartApplication();
         application_->CreateForm(Form1);
-        Form1->show();
-        Form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QVERIFY(testing_support::ShowWindow(Form1));
     }
 
     void cleanup() { application_.reset(); }
@@ -701,17 +700,7 @@ class MainWindowTest : public QObject {
                 QTest::mouseClick(Form1->Button3, Qt::LeftButton);
             }
         });
-        bool watchdogFired = false;
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        connect(&watchdog, &QTimer::timeout, this, [&] {
-            watchdogFired = true;
-            Form1->hide();
-            QCoreApplication::exit(1);
-        });
-        watchdog.start(5000);
-        vcl::Application->Run();
-        QVERIFY(!watchdogFired);
+        QVERIFY(testing_support::LoopEndsByItself(Form1, [] { vcl::Application->Run(); }));
         QVERIFY(!Form1->isVisible());
         QVERIFY(!Form1->Button5->isVisible());
     }

@@ -27,6 +27,7 @@
 #include "support/fixtures.h"
 #include "support/modal_box.h"
 #include "support/qt_test_main.h"
+#include "support/window_start.h"
 
 using testing_support::ModalBox;
 using testing_support::ModalBoxWatcher;
@@ -81,8 +82,7 @@ class OpenWorkbookWindowTest : public QObject {
             std::filesystem::copy_file(testing_support::FixturesFolder() / "route4.ods",
                                        Home(QByteArray(name)).toStdString());
         }
-        application_ = std::make_unique<vcl::TApplication>();
-        application_->Initialize();
+        application_ = testing_support::StartApplication();
         QVERIFY(automation::Succeeded(automation::CoInitialize()));
         spreadsheet::RegisterSpreadsheetApplication(
             std::make_shared<spreadsheet::IsolatedWorkbookSource>(ROUTEFINDER_READER));
@@ -98,9 +98,7 @@ class OpenWorkbookWindowTest : public QObject {
     }
     void init() {
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        form_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QVERIFY(testing_support::ShowWindow(form_.get(), testing_support::Until::Exposed));
     }
     void cleanup() {
         form_.reset();
@@ -171,8 +169,7 @@ class OpenWorkbookWindowTest : public QObject {
         QCOMPARE(saved->text, QStringLiteral("Готово!"));
 
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QVERIFY(testing_support::ShowWindow(form_.get(), testing_support::Until::Exposed));
         if (relative) QVERIFY(QDir::setCurrent(home_.path()));
         const auto box = StartWith(relative ? QByteArray("MyExcelFile.xls")
                                             : Home(QByteArray("MyExcelFile.xls")));

@@ -14,6 +14,7 @@
 #include "platform/vcl/application.h"
 #include "support/modal_box.h"
 #include "support/qt_test_main.h"
+#include "support/window_start.h"
 
 using testing_support::Dismiss;
 using testing_support::ModalBoxWatcher;
@@ -23,12 +24,9 @@ class PasteWindowTest : public QObject {
 
   private slots:
     void init() {
-        application_ = std::make_unique<vcl::TApplication>();
-        application_->Initialize();
+        application_ = testing_support::StartApplication();
         application_->CreateForm(Form1);
-        Form1->show();
-        Form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QVERIFY(testing_support::ShowWindow(Form1));
         QGuiApplication::clipboard()->clear();
     }
     void cleanup() { application_.reset(); }

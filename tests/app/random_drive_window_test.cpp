@@ -23,6 +23,7 @@
 #include "support/modal_box.h"
 #include "support/qt_test_main.h"
 #include "support/typed_input.h"
+#include "support/window_start.h"
 
 using testing_support::Dismiss;
 using testing_support::ModalBox;
@@ -102,8 +103,7 @@ class RandomDriveWindowTest : public QObject {
   private slots:
     void initTestCase() {
         // No spreadsheet application is registered: "Записать в файл" fails before any file.
-        application_ = std::make_unique<vcl::TApplication>();
-        application_->Initialize();
+        application_ = testing_support::StartApplication();
     }
     void cleanupTestCase() { application_.reset(); }
 
@@ -445,11 +445,7 @@ class RandomDriveWindowTest : public QObject {
         return box;
     }
 
-    void ShowForm() {
-        form_->show();
-        form_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    }
+    void ShowForm() { QVERIFY(testing_support::ShowWindow(form_.get())); }
 
     // A key press and release, or input-method text, to the focused widget.
     void Deliver(const Typed& typed, QWidget* fallback) {

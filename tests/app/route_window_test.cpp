@@ -8,6 +8,7 @@
 #include "platform/vcl/application.h"
 #include "support/modal_box.h"
 #include "support/qt_test_main.h"
+#include "support/window_start.h"
 
 using testing_support::Dismiss;
 using testing_support::ModalBoxWatcher;
@@ -16,17 +17,12 @@ class RouteWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() {
-        application_ = std::make_unique<vcl::TApplication>();
-        application_->Initialize();
-    }
+    void initTestCase() { application_ = testing_support::StartApplication(); }
     void cleanupTestCase() { application_.reset(); }
 
     void init() {
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        form_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QVERIFY(testing_support::ShowWindow(form_.get()));
     }
     void cleanup() { form_.reset(); }
 

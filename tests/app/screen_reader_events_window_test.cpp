@@ -12,6 +12,7 @@
 #include "platform/vcl/application.h"
 #include "platform/vcl/message_boxes.h"
 #include "support/qt_test_main.h"
+#include "support/window_start.h"
 
 namespace {
 
@@ -90,8 +91,7 @@ class ScreenReaderEventsWindowTest : public QObject {
 
   private slots:
     void initTestCase() {
-        application_ = std::make_unique<vcl::TApplication>();
-        application_->Initialize();
+        application_ = testing_support::StartApplication();
         QAccessible::installUpdateHandler(&Listen);
         // On once the platform has found the accessibility bus (with_accessibility_bus.sh).
         QVERIFY(QTest::qWaitFor([] { return QAccessible::isActive(); }));
@@ -104,9 +104,7 @@ class ScreenReaderEventsWindowTest : public QObject {
 
     void init() {
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        form_->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QVERIFY(testing_support::ShowWindow(form_.get()));
         listening = true;
     }
     void cleanup() {

@@ -8,17 +8,16 @@
 #include "app/unit1.h"
 #include "platform/vcl/application.h"
 #include "support/qt_test_main.h"
+#include "support/window_start.h"
 
 class WindowPlacementWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
     void init() {
-        application_ = std::make_unique<vcl::TApplication>();
-        application_->Initialize();
+        application_ = testing_support::StartApplication();
         application_->CreateForm(Form1);
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QVERIFY(testing_support::ShowWindow(Form1, testing_support::Until::Exposed));
     }
     void cleanup() { application_.reset(); }
 

@@ -16,6 +16,7 @@
 #include "platform/vcl/events.h"
 #include "support/modal_box.h"
 #include "support/qt_test_main.h"
+#include "support/window_start.h"
 
 using testing_support::ModalBoxWatcher;
 
@@ -27,8 +28,7 @@ class WorkbookReaderFailureWindowTest : public QObject {
         // Drive C: of the fixed workbook path is the home directory.
         QVERIFY(home_.isValid());
         qputenv("HOME", home_.path().toUtf8());
-        application_ = std::make_unique<vcl::TApplication>();
-        application_->Initialize();
+        application_ = testing_support::StartApplication();
         QVERIFY(automation::Succeeded(automation::CoInitialize()));
         spreadsheet::ReaderLimits limits;
         limits.processorSeconds = 1;
@@ -63,8 +63,7 @@ class WorkbookReaderFailureWindowTest : public QObject {
         file.close();
 
         TForm1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(testing_support::ShowWindow(&form, testing_support::Until::Exposed));
         form.Edit1->setFocus();
         QTest::keyClick(form.Edit1, Qt::Key_End);
         for (int i = 0; i < 8; ++i) QTest::keyClick(form.Edit1, Qt::Key_Backspace);

@@ -16,6 +16,7 @@
 #include "platform/vcl/application.h"
 #include "support/modal_box.h"
 #include "support/qt_test_main.h"
+#include "support/window_start.h"
 #include "table/table_setup.h"
 #include "workbook/save_grid_to_workbook.h"
 
@@ -29,8 +30,7 @@ class WorkbookRoundTripWindowTest : public QObject {
         // Drive C: of the fixed workbook path is the home directory: keep the test's files apart.
         QVERIFY(home_.isValid());
         qputenv("HOME", home_.path().toUtf8());
-        application_ = std::make_unique<vcl::TApplication>();
-        application_->Initialize();
+        application_ = testing_support::StartApplication();
         QVERIFY(automation::Succeeded(automation::CoInitialize()));
         spreadsheet::RegisterSpreadsheetApplication(
             std::make_shared<spreadsheet::IsolatedWorkbookSource>(ROUTEFINDER_READER));
@@ -43,8 +43,7 @@ class WorkbookRoundTripWindowTest : public QObject {
     void init() {
         QFile::remove(WorkbookPath());
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QVERIFY(testing_support::ShowWindow(form_.get(), testing_support::Until::Exposed));
     }
     void cleanup() { form_.reset(); }
 
@@ -61,8 +60,7 @@ class WorkbookRoundTripWindowTest : public QObject {
 
         // A fresh window: set up 2 bases, then load what was saved. The count field stays "2".
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QVERIFY(testing_support::ShowWindow(form_.get(), testing_support::Until::Exposed));
         const auto loaded = ModalBoxWatcher().Run([&] { form_->Button5Click(form_->Button5); });
         QVERIFY(loaded.has_value());
         QCOMPARE(loaded->text, QStringLiteral("Готово"));

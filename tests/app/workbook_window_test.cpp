@@ -16,6 +16,7 @@
 #include "support/modal_box.h"
 #include "support/qt_test_main.h"
 #include "support/recording_application.h"
+#include "support/window_start.h"
 
 using automation::Variant;
 using testing_support::ModalBox;
@@ -27,8 +28,7 @@ class WorkbookWindowTest : public QObject {
 
   private slots:
     void initTestCase() {
-        application_ = std::make_unique<vcl::TApplication>();
-        application_->Initialize();
+        application_ = testing_support::StartApplication();
         QVERIFY(automation::Succeeded(automation::CoInitialize()));
     }
     void cleanupTestCase() {
@@ -39,8 +39,7 @@ class WorkbookWindowTest : public QObject {
     void init() {
         spreadsheet_.emplace();
         form_ = std::make_unique<TForm1>();
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QVERIFY(testing_support::ShowWindow(form_.get(), testing_support::Until::Exposed));
         // Every call the window makes must happen under the busy cursor.
         Log().observer = [this](const std::string& call) {
             const QCursor* cursor = QApplication::overrideCursor();

@@ -9,6 +9,7 @@
 
 #include "platform/vcl/string_grid.h"
 #include "support/qt_test_main.h"
+#include "support/window_start.h"
 
 using vcl::TStringGrid;
 
@@ -26,8 +27,7 @@ class GridAccessibilityTest : public QObject {
         grid_->SetRowCount(2001);
         grid_->SetCells(2000, 2000, "far");
         grid_->SetCells(1, 1, "near");
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(testing_support::ShowWindow(window_.get(), testing_support::Until::Exposed));
     }
     void cleanup() { window_.reset(); }
 
