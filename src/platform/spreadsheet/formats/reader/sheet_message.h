@@ -13,7 +13,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/spreadsheet/document/sheet.h"
@@ -104,8 +103,14 @@ class SheetMessageWriter {
         SetOtherNumber(row, column, static_cast<double>(value));
     }
     void SetText(int row, int column, std::string_view text);
+    // Room for this many distinct texts of this many bytes in all, as a file's list of texts
+    // says: the texts to come are then found without the table that finds them growing.
+    void ExpectTexts(std::size_t count, std::size_t bytes);
     // The index by which cells show this text, sent once whatever number of cells show it.
     std::uint32_t AddText(std::string_view text);
+    // A text that AddText may be given soon: where it goes in the table of texts is fetched
+    // into the cache meanwhile.
+    void ForeseeText(std::string_view text) const;
     void SetTextIndex(int row, int column, std::uint32_t index);  // an index from AddText
     void SetBoolean(int row, int column, bool value);
 
@@ -113,26 +118,6 @@ class SheetMessageWriter {
     std::vector<std::byte> Finish();
 
   private:
-    struct TextAt {
-        std::size_t offset;  // of the text's bytes in bytes_
-        std::uint32_t length;
-        std::uint32_t index;
-    };
-    struct TextHash {
-        using is_transparent = void;
-        const std::vector<std::byte>* bytes;
-        std::size_t operator()(std::string_view text) const;
-        std::size_t operator()(const TextAt& text) const;
-    };
-    struct TextEqual {
-        using is_transparent = void;
-        const std::vector<std::byte>* bytes;
-        [[nodiscard]] std::string_view View(const TextAt& text) const;
-        bool operator()(const TextAt& a, const TextAt& b) const { return View(a) == View(b); }
-        bool operator()(std::string_view a, const TextAt& b) const { return a == View(b); }
-        bool operator()(const TextAt& a, std::string_view b) const { return View(a) == b; }
-    };
-
     static constexpr std::uint8_t kSmallRecord = 5;
     static constexpr std::uint8_t kAtRecord = 17;
     static constexpr std::size_t kAtBytes = 9;
@@ -175,6 +160,10 @@ class SheetMessageWriter {
         return at;
     }
     void MakeRoom(std::size_t count);
+    // The text sent with this index.
+    [[nodiscard]] std::string_view SentText(std::uint32_t index) const;
+    // `count` free text slots (a power of two), the texts sent so far placed in them.
+    void MakeTextSlots(std::size_t count);
     void Reserved(std::size_t capacity);  // at least this capacity
     static void PutU32(std::byte* at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i) at[i] = std::byte((value >> (8 * i)) & 0xFF);
@@ -184,9 +173,20 @@ class SheetMessageWriter {
     // so that a record costs no call and a reservation no memory until it is used.
     std::vector<std::byte> bytes_;
     std::size_t used_ = 0;
-    std::unordered_set<TextAt, TextHash, TextEqual> texts_;
+    // Where each text sent so far is, for AddText to find it again: open addressing, at most
+    // half full, each slot 0 (free) or a text's index + 1 with the top bits of its hash above it,
+    // so that most slots of other texts are passed without a look at their bytes. Made at its
+    // size when the count of texts to come is known (ExpectTexts): no rehash on the way, and
+    // nothing to clear at the end.
+    struct FreeSlots {
+        void operator()(std::uint32_t* slots) const;
+    };
+    std::unique_ptr<std::uint32_t[], FreeSlots> textSlots_;
+    std::size_t textMask_ = 0;           // the slot count less one
+    std::vector<std::uint32_t> textAt_;  // by index, where each text's bytes start in bytes_
     std::uint32_t textCount_ = 0;
     std::size_t textBytes_ = 0;
+    std::size_t textRoom_ = 0;  // in the message, for the texts ExpectTexts was told of
     std::size_t cellRecords_ = 0;
     int nextRow_ = 0;  // where a cell record without a place goes
     int nextColumn_ = 0;

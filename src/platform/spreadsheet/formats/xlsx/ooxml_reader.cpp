@@ -230,8 +230,9 @@ class SharedTexts {
         inTable_.assign(ends_.size(), kNotYet);
     }
 
-    // How many texts the file lists.
+    // How many texts the file lists, and their bytes together.
     [[nodiscard]] std::size_t Count() const { return ends_.size(); }
+    [[nodiscard]] std::size_t Bytes() const { return pool_.size(); }
 
     // The file's text number `index`, which must be below Count().
     [[nodiscard]] std::string_view TextAt(std::uint32_t index) const {
@@ -351,7 +352,13 @@ class MessageCells {
     // A text that many cells show is sent, hashed and compared once.
     void SetSharedText(int row, int column, std::uint32_t index) {
         std::uint32_t& sent = texts_.KeptFor(index);
-        if (sent == SharedTexts::kNotYet) sent = out_.AddText(texts_.TextAt(index));
+        if (sent == SharedTexts::kNotYet) {
+            constexpr std::uint32_t kAhead = 8;
+            if (index + kAhead < texts_.Count() &&
+                texts_.KeptFor(index + kAhead) == SharedTexts::kNotYet)
+                out_.ForeseeText(texts_.TextAt(index + kAhead));
+            sent = out_.AddText(texts_.TextAt(index));
+        }
         out_.SetTextIndex(row, column, sent);
     }
     void SetBoolean(int row, int column, bool value) { out_.SetBoolean(row, column, value); }
@@ -823,6 +830,7 @@ class Package {
     [[nodiscard]] std::vector<std::byte> FirstSheetMessage() const {
         SharedTexts texts = ReadSharedTexts();
         SheetMessageWriter out(book_.sheets.at(0).name);
+        out.ExpectTexts(texts.Count(), texts.Bytes());
         MessageCells cells(out, texts);
         ReadSheetCells(0, cells, texts);
         return out.Finish();
