@@ -617,7 +617,7 @@ std::uint32_t SheetMessageWriter::AddText(std::string_view text) {
     return textCount_ - 1;
 }
 
-void SheetMessageWriter::ForeseeText(std::string_view text) const {
+void SheetMessageWriter::ForeseeText(std::string_view text) {
     __builtin_prefetch(&textSlots_[TextHash(text) & textMask_]);
 }
 

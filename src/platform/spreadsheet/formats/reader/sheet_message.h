@@ -17,6 +17,7 @@
 
 #include "platform/spreadsheet/document/sheet.h"
 #include "platform/spreadsheet/document/workbook.h"
+#include "platform/spreadsheet/formats/cells/cell_sink.h"
 #include "platform/spreadsheet/formats/errors/read_limits.h"
 
 namespace spreadsheet {
@@ -70,15 +71,15 @@ struct SheetMessage {
 // corner of the used range. Rows and columns must lie within kMaxReadRows × kMaxReadColumns.
 // Throws SheetTextLimitError for texts beyond the limit, WorkbookReadError for more cell records
 // than kMaxMessageCellRecords.
-class SheetMessageWriter {
+class SheetMessageWriter final : public CellSink {
   public:
     explicit SheetMessageWriter(std::string_view sheetName);
 
     // Room for the cells of a used range of rows × columns (within kMaxReadRows ×
     // kMaxReadColumns), each as the smallest record: address space only until cells fill it.
-    void Reserve(int rows, int columns);
+    void Reserve(int rows, int columns) override;
 
-    void SetNumber(int row, int column, double value) {
+    void SetNumber(int row, int column, double value) override {
         // Whole numbers up to 65535, the usual content of a table, go without a call.
         if (value >= 0 && value <= 65535 && !std::signbit(value)) {
             const auto small = static_cast<std::uint16_t>(value);
@@ -91,9 +92,7 @@ class SheetMessageWriter {
         }
         SetOtherNumber(row, column, value);
     }
-    // The same as SetNumber(row, column, static_cast<double>(value)), for a reader that has the
-    // number as a whole one already.
-    void SetWholeNumber(int row, int column, std::uint64_t value) {
+    void SetWholeNumber(int row, int column, std::uint64_t value) override {
         if (value <= 65535) {
             std::byte* at = Place(row, column, kSmallRecord, 2);
             at[0] = std::byte(value & 0xFF);
@@ -102,17 +101,15 @@ class SheetMessageWriter {
         }
         SetOtherNumber(row, column, static_cast<double>(value));
     }
-    void SetText(int row, int column, std::string_view text);
-    // Room for this many distinct texts of this many bytes in all, as a file's list of texts
-    // says: the texts to come are then found without the table that finds them growing.
-    void ExpectTexts(std::size_t count, std::size_t bytes);
-    // The index by which cells show this text, sent once whatever number of cells show it.
-    std::uint32_t AddText(std::string_view text);
-    // A text that AddText may be given soon: where it goes in the table of texts is fetched
-    // into the cache meanwhile.
-    void ForeseeText(std::string_view text) const;
-    void SetTextIndex(int row, int column, std::uint32_t index);  // an index from AddText
-    void SetBoolean(int row, int column, bool value);
+    void SetText(int row, int column, std::string_view text) override;
+    // The texts to come are then found without the table that finds them growing.
+    void ExpectTexts(std::size_t count, std::size_t bytes) override;
+    // Sent once whatever number of cells show it.
+    std::uint32_t AddText(std::string_view text) override;
+    // Where it goes in the table of texts is fetched into the cache meanwhile.
+    void ForeseeText(std::string_view text) override;
+    void SetTextIndex(int row, int column, std::uint32_t index) override;
+    void SetBoolean(int row, int column, bool value) override;
 
     // The message, with its trailer; the writer is spent.
     std::vector<std::byte> Finish();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,8 +214,13 @@ std::shared_ptr<Workbook> ReadWorkbookFile(const std::shared_ptr<const ReadOnlyF
 std::vector<std::byte> ReadFirstSheetMessage(const std::shared_ptr<const ReadOnlyFile>& file) {
     Detected detected = ReadingFailures([&] { return Detect(file); });
     if (detected.format == WorkbookFormat::OfficeOpenXml) {
-        return ReadingFailures(
-            [&] { return ReadOfficeOpenXmlFirstSheet(std::move(detected.archive)); });
+        return ReadingFailures([&] {
+            std::optional<SheetMessageWriter> out;
+            ReadOfficeOpenXmlFirstSheet(
+                std::move(detected.archive),
+                [&](const std::string& sheetName) -> CellSink& { return out.emplace(sheetName); });
+            return out->Finish();
+        });
     }
     const std::shared_ptr<Workbook> book = ReadDetected(std::move(detected), file, "");
     return EncodeSheetMessage(*book->SheetAt(0));
