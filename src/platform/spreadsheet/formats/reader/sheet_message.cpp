@@ -657,6 +657,7 @@ std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet) {
     constexpr std::uint32_t kNotYet = UINT32_MAX;
     std::vector<std::uint32_t> messageIndex(sheet.Strings().Size(), kNotYet);
     SheetMessageWriter out(sheet.Name());
+    out.ExpectTexts(sheet.Strings().Size(), 0);
     for (int row = 1; row <= last.row; ++row) {
         sheet.ForEachCellInRow(row, [&](int column, const CellValue& value) {
             switch (value.kind) {

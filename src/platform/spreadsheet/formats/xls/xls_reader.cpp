@@ -13,8 +13,6 @@
 #include "platform/spreadsheet/formats/cells/number_text.h"
 #include "platform/spreadsheet/formats/cells/sheet_cell_sink.h"
 #include "platform/spreadsheet/formats/cells/text_list.h"
-#include "platform/spreadsheet/formats/cells/sheet_cell_sink.h"
-#include "platform/spreadsheet/formats/cells/text_list.h"
 #include "platform/spreadsheet/formats/encoding/byte_order.h"
 #include "platform/spreadsheet/formats/encoding/charset_converters.h"
 #include "platform/spreadsheet/formats/encoding/utf8.h"
