@@ -9,6 +9,10 @@
 // loading process and the reader together, and the counters the peaks of both:
 //   workbook_load_bench --benchmark_filter='Process' --benchmark_repetitions=5
 //       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// A sheet of the same size whose every cell shows a shared text of its own, 8 letters long
+// (about 30 MB), loads the same way beside the full table of numbers, with huge pages allowed:
+//   workbook_load_bench --benchmark_filter='SheetProcess' --benchmark_repetitions=5
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <orcus/orcus_xlsx.hpp>
@@ -26,6 +31,7 @@
 #include "full_table.h"
 #include "peak_memory.h"
 #include "platform/spreadsheet/reader_process/program_side/isolated_workbook_source.h"
+#include "workbook/big_text_workbooks.h"
 #include "workbook/load_grid_from_workbook.h"
 #include "workbook/save_grid_to_workbook.h"
 #include "workbook_bench_main.h"
@@ -166,12 +172,11 @@ double ProcessorSeconds(std::initializer_list<int> whose = {RUSAGE_SELF, RUSAGE_
     return total;
 }
 
-// One load of the full table in a fresh process: the program's load through the reader process
-// (as the program starts it, with the program's limits but a longer wall time for a busy
-// machine), or liborcus alone.
-void MeasureLoadInProcess(benchmark::State& state, bool throughReader) {
-    const std::string& path = SavedTable(bench::kSize);
-    const bool hugePages = state.range(0) != 0;
+// One load of a sheet of the full table's size in a fresh process: the program's load through
+// the reader process (as the program starts it, with the program's limits but a longer wall time
+// for a busy machine), or liborcus alone.
+void MeasureLoadInProcess(benchmark::State& state, bool throughReader, const std::string& path,
+                          bool hugePages) {
     bench::LoadMeasures measures;
     double readerSeconds = 0;
     for (auto _ : state) {
@@ -189,7 +194,9 @@ void MeasureLoadInProcess(benchmark::State& state, bool throughReader) {
     state.counters["peak_MiB"] = measures.ownPeakMiB + measures.childPeakMiB;
 }
 
-void BM_LoadProgramProcess(benchmark::State& state) { MeasureLoadInProcess(state, true); }
+void BM_LoadProgramProcess(benchmark::State& state) {
+    MeasureLoadInProcess(state, true, SavedTable(bench::kSize), state.range(0) != 0);
+}
 BENCHMARK(BM_LoadProgramProcess)
     ->ArgName("thp")
     ->Arg(1)
@@ -197,11 +204,32 @@ BENCHMARK(BM_LoadProgramProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
-void BM_LoadLibraryAloneProcess(benchmark::State& state) { MeasureLoadInProcess(state, false); }
+void BM_LoadLibraryAloneProcess(benchmark::State& state) {
+    MeasureLoadInProcess(state, false, SavedTable(bench::kSize), state.range(0) != 0);
+}
 BENCHMARK(BM_LoadLibraryAloneProcess)
     ->ArgName("thp")
     ->Arg(1)
     ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// The full table, all numbers, or the sheet of different texts, through the reader process.
+void BM_LoadSheetProcess(benchmark::State& state) {
+    static const std::string distinctTexts = [] {
+        const auto file = BenchFolder() / "texts.xlsx";
+        std::ofstream(file, std::ios::binary)
+            << big_text_workbooks::XlsxDistinctSharedTexts(bench::kSize);
+        return file.string();
+    }();
+    const bool texts = state.range(0) != 0;
+    state.SetLabel(texts ? "different_texts" : "numbers");
+    MeasureLoadInProcess(state, true, texts ? distinctTexts : SavedTable(bench::kSize), true);
+}
+BENCHMARK(BM_LoadSheetProcess)
+    ->ArgName("texts")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

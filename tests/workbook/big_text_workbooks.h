@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,7 +96,11 @@ inline std::string OdsDistinctTextsAmongNumbers(int count, const std::string& nu
                "</t:table-row>");
 }
 
-inline std::string Xlsx(const std::string& row, const std::string& sharedStrings = "") {
+// A package of one worksheet with these rows (the inside of its sheetData) and, when given, this
+// shared strings part and the worksheet's dimension element.
+inline std::string XlsxPackage(const std::string& sheetData,
+                               const std::string& sharedStringsPart = "",
+                               const std::string& dimension = "") {
     constexpr const char* kRels = "http://schemas.openxmlformats.org/package/2006/relationships";
     constexpr const char* kDoc =
         "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -116,15 +121,62 @@ inline std::string Xlsx(const std::string& row, const std::string& sharedStrings
          relationships(relationship("rId1", "worksheet", "worksheets/sheet1.xml") +
                        relationship("rId2", "sharedStrings", "sharedStrings.xml"))},
         {"xl/worksheets/sheet1.xml",
-         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-         "<sheetData><row r=\"1\">" +
-             row + "</row></sheetData></worksheet>"},
+         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
+             dimension + "<sheetData>" + sheetData + "</sheetData></worksheet>"},
     };
-    if (!sharedStrings.empty()) {
-        parts.emplace_back("xl/sharedStrings.xml",
-                           "<sst><si><t>" + sharedStrings + "</t></si></sst>");
-    }
+    if (!sharedStringsPart.empty()) parts.emplace_back("xl/sharedStrings.xml", sharedStringsPart);
     return build::BuildZip(parts);
+}
+
+inline std::string Xlsx(const std::string& row, const std::string& sharedStrings = "") {
+    return XlsxPackage(
+        "<row r=\"1\">" + row + "</row>",
+        sharedStrings.empty() ? "" : "<sst><si><t>" + sharedStrings + "</t></si></sst>");
+}
+
+// "A" for column 1, "Z" for 26, "AA" for 27.
+inline std::string ColumnLetters(int column) {
+    std::string letters;
+    for (; column > 0; column = (column - 1) / 26) {
+        letters.insert(letters.begin(), static_cast<char>('A' + (column - 1) % 26));
+    }
+    return letters;
+}
+
+// The shared text number `index` of XlsxDistinctSharedTexts: 8 letters, different for each.
+inline std::string EightLetters(std::uint32_t index) {
+    std::string text(8, 'a');
+    for (int i = 7; i >= 0; --i, index /= 26) {
+        text[static_cast<std::size_t>(i)] = static_cast<char>('a' + index % 26);
+    }
+    return text;
+}
+
+// A sheet of side × side cells, each showing a shared text of its own (EightLetters of its
+// number, counted along the rows), as a spreadsheet writes it: for 2001 × 2001, about 30 MB.
+inline std::string XlsxDistinctSharedTexts(int side) {
+    const auto cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+    std::string texts = "<sst count=\"" + std::to_string(cells) + "\" uniqueCount=\"" +
+                        std::to_string(cells) + "\">";
+    texts.reserve(cells * 24 + 64);
+    for (std::uint32_t i = 0; i < cells; ++i) texts += "<si><t>" + EightLetters(i) + "</t></si>";
+    texts += "</sst>";
+    std::vector<std::string> columns;
+    for (int column = 1; column <= side; ++column) columns.push_back(ColumnLetters(column));
+    std::string rows;
+    rows.reserve(cells * 40);
+    std::uint32_t index = 0;
+    for (int row = 1; row <= side; ++row) {
+        const std::string number = std::to_string(row);
+        rows += "<row r=\"" + number + "\">";
+        for (int column = 0; column < side; ++column) {
+            rows += "<c r=\"" + columns[static_cast<std::size_t>(column)] + number +
+                    "\" t=\"s\"><v>" + std::to_string(index++) + "</v></c>";
+        }
+        rows += "</row>";
+    }
+    const std::string corner = columns.back() + std::to_string(side);
+    return XlsxPackage(rows, texts, "<dimension ref=\"A1:" + corner + "\"/>");
 }
 
 inline std::string InlineText(const std::string& inside) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shared_text.h"
 #include "platform/automation/com.h"
 #include "platform/spreadsheet/reader_process/program_side/isolated_workbook_source.h"
 #include "platform/spreadsheet/reader_process/reply/sheet_message.h"
@@ -210,6 +211,30 @@ INSTANTIATE_TEST_SUITE_P(
                                     [] { return OdsDistinctTextsAmongNumbers(127, "1e308"); }, 2048,
                                     kDistinctTexts + 309, kDistinctTexts + 127 * 64 + 309 + 64}),
     [](const auto& shape) { return std::string(shape.param.name); });
+
+// The largest sheet with a shared text of its own in every cell (about 30 MB): the reader and
+// the program each stay under 256 MiB, and every text comes once.
+TEST(LoadDistinctTextsTest, LargestSheetOfDifferentSharedTextsLoadsUnder256MiBEachProcess) {
+    if (!spreadsheet::IsolatedWorkbookSource::LimitsAddressSpace()) {
+        GTEST_SKIP() << "a sanitizer build's memory is not the program's";
+    }
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "book.xlsx";
+    WriteBytes(file, XlsxDistinctSharedTexts(2001));
+    const ProbeOutput probe = RunProbe(file);
+    ASSERT_EQ(probe.outcome, "loaded") << probe.rest;
+    std::istringstream figures(probe.rest);
+    std::size_t held = 0;
+    long peakKiB = 0;
+    long readerPeakKiB = 0;
+    figures >> held >> peakKiB >> readerPeakKiB;
+    constexpr std::size_t kTexts = std::size_t{2001} * 2001;
+    EXPECT_EQ(held, kTexts * base::SharedText::Footprint(8));  // each text held once
+    EXPECT_GT(peakKiB, 0);
+    EXPECT_LT(peakKiB, 256 * 1024);
+    EXPECT_GT(readerPeakKiB, 0);
+    EXPECT_LT(readerPeakKiB, 256 * 1024);
+}
 
 // Whatever step of a load runs out of memory, the load ends in a message naming the file and the
 // table is as it was: the probe checks its table of four bases after the failure ("failed", not

@@ -1,5 +1,6 @@
 // Loads one workbook into a table as the program does, through the reader process, and prints
-// how it went: "loaded <heap bytes the load's texts hold> <peak resident KiB>", or "failed <text>"
+// how it went: "loaded <heap bytes the load's texts hold> <peak resident KiB> <the reader's peak
+// resident KiB>", or "failed <text>"
 // when the load failed and left the table as it was, "changed <text>" when it failed and did not.
 // A process of its own, so that the memory it reports is the load's alone. A second argument
 // sets its address space to that many MiB (the reader gets its own limits as always), for a load
@@ -59,8 +60,11 @@ int main(int argc, char** argv) {
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    rusage reader{};
+    getrusage(RUSAGE_CHILDREN, &reader);
     // Counted as the texts were made, not by walking the table: a walk would need memory of its
     // own, which a probe run under a limit may not have.
-    std::printf("loaded %zu %ld\n", base::SharedText::BytesInUse() - textsBefore, usage.ru_maxrss);
+    std::printf("loaded %zu %ld %ld\n", base::SharedText::BytesInUse() - textsBefore,
+                usage.ru_maxrss, reader.ru_maxrss);
     return 0;
 }

@@ -393,6 +393,51 @@ TEST(SheetMessageTest, ReservedRoomChangesNoByteAndIsBounded) {
     }
 }
 
+// However many texts come and whatever count of them the writer was told to expect (none, too
+// few, as many, far more than a sheet holds), each distinct text is sent once, every cell shows
+// its own, and the message is the same byte for byte. Texts said to come soon change nothing.
+TEST(SheetMessageTest, EachTextIsSentOnceWhateverCountWasExpected) {
+    constexpr int kTexts = 20000;
+    const auto textOf = [](int k) {
+        // Some texts are the start of others; one is empty.
+        return k == 0 ? std::string() : "т" + std::to_string(k % 2 == 0 ? k : k * 100 + 1);
+    };
+    const auto write = [&](SheetMessageWriter& out) {
+        for (int k = 0; k < kTexts; ++k) {
+            out.ForeseeText(textOf((k * 7) % kTexts));
+            out.SetText(1 + k / 100, 1 + k % 100, textOf(k));
+        }
+        // The same texts again, by the index AddText gives and by text.
+        for (int k = 0; k < kTexts; ++k) {
+            if (k % 2 == 0) {
+                out.SetTextIndex(201 + k / 100, 1 + k % 100, out.AddText(textOf(k)));
+            } else {
+                out.SetText(201 + k / 100, 1 + k % 100, textOf(k));
+            }
+        }
+    };
+    SheetMessageWriter unexpected("s");
+    write(unexpected);
+    const Bytes expected = unexpected.Finish();
+    const SheetMessage message = DecodeSheetMessage(expected);
+    ASSERT_EQ(message.kind, SheetMessage::Kind::Sheet);
+    const Sheet& sheet = *message.book->SheetAt(0);
+    EXPECT_EQ(sheet.Strings().Size(), std::size_t{kTexts});
+    for (int k = 0; k < kTexts; ++k) {
+        ASSERT_EQ(sheet.Get(1 + k / 100, 1 + k % 100).text, textOf(k)) << k;
+        ASSERT_EQ(sheet.Get(201 + k / 100, 1 + k % 100).text, textOf(k)) << k;
+    }
+
+    const std::pair<std::size_t, std::size_t> expectations[] = {
+        {0, 0}, {100, 1000}, {kTexts, 7 * kTexts}, {kMaxMessageCellRecords * 4, SIZE_MAX}};
+    for (const auto& [count, bytes] : expectations) {
+        SheetMessageWriter out("s");
+        out.ExpectTexts(count, bytes);
+        write(out);
+        EXPECT_EQ(out.Finish(), expected) << count << " texts of " << bytes << " bytes";
+    }
+}
+
 // Every prefix of a valid message is refused, and so is the message with a byte more.
 TEST(SheetMessageTest, EveryTruncationAndAnyTrailingByteIsRefused) {
     const Workbook book = SampleBook();

@@ -12,6 +12,7 @@
 
 #include "platform/spreadsheet/formats/cells/cell_text.h"
 #include "platform/spreadsheet/formats/cells/number_text.h"
+#include "platform/spreadsheet/formats/cells/sheet_cell_sink.h"
 #include "platform/spreadsheet/formats/container/zip_archive.h"
 #include "platform/spreadsheet/formats/errors/read_limits.h"
 #include "platform/spreadsheet/formats/xml/xml_scanner.h"
@@ -127,9 +128,9 @@ struct ColumnStyle {
 // Reads the tables of content.xml: the one wanted into a sheet, the names of all.
 class ContentReader {
   public:
-    ContentReader(XmlScanner& scanner, std::optional<std::size_t> wanted, Sheet* sheet,
+    ContentReader(XmlScanner& scanner, std::optional<std::size_t> wanted, CellSink* cells,
                   TimeStyles& styles)
-        : scanner_(scanner), wanted_(wanted), sheet_(sheet), styles_(styles) {}
+        : scanner_(scanner), wanted_(wanted), sink_(cells), styles_(styles) {}
 
     // The names of the tables, up to the wanted one when `onlyUpTo` is set.
     std::vector<std::string> Read(bool onlyUpTo) {
@@ -243,13 +244,13 @@ class ContentReader {
     void Store(int row, int column, const CellContent& content) {
         switch (content.kind) {
             case CellKind::Number:
-                sheet_->SetNumber(row, column, content.number);
+                sink_->SetNumber(row, column, content.number);
                 break;
             case CellKind::Text:
-                sheet_->SetTextIndex(row, column, content.text);
+                sink_->SetTextIndex(row, column, content.text);
                 break;
             case CellKind::Boolean:
-                sheet_->SetBoolean(row, column, content.boolean);
+                sink_->SetBoolean(row, column, content.boolean);
                 break;
             case CellKind::Empty:
                 break;
@@ -312,19 +313,19 @@ class ContentReader {
             } else {
                 // INF, NaN, 1e400: as a spreadsheet shows a number it cannot hold.
                 content.kind = CellKind::Text;
-                content.text = sheet_->Strings().Add(kImpossibleNumberText);
+                content.text = sink_->AddText(kImpossibleNumberText);
             }
         } else if (!error && type == ValueType::Boolean) {
             content.kind = CellKind::Boolean;
             content.boolean = boolean;
         } else if (!error && type == ValueType::DateOrTime && kept) {
             content.kind = CellKind::Text;
-            content.text = sheet_->Strings().Add(*kept);
+            content.text = sink_->AddText(*kept);
         } else if (type != ValueType::None || !text.empty()) {
             // Strings, error cells and formula texts: the text the file shows for the cell.
             content.kind = CellKind::Text;
             content.text =
-                sheet_->Strings().Add(!error && type == ValueType::String && kept ? *kept : text);
+                sink_->AddText(!error && type == ValueType::String && kept ? *kept : text);
         }
         return content;
     }
@@ -405,7 +406,7 @@ class ContentReader {
 
     XmlScanner& scanner_;
     std::optional<std::size_t> wanted_;
-    Sheet* sheet_;
+    CellSink* sink_;
     TimeStyles& styles_;
     std::vector<ColumnStyle> columns_;  // ascending by first column
     std::uint64_t nextColumn_ = 1;
@@ -414,10 +415,10 @@ class ContentReader {
     std::string text_;
 };
 
-// Reads content.xml once: the table with this index into the sheet (when given), and the names
+// Reads content.xml once: the table with this index into the sink (when given), and the names
 // of the tables, all of them or up to that one.
 std::vector<std::string> ReadContent(const ZipArchive& archive, std::optional<std::size_t> wanted,
-                                     Sheet* sheet, bool onlyUpTo) {
+                                     CellSink* cells, bool onlyUpTo) {
     const auto source = archive.Open(std::string(kContent), kMaxSheetPart);
     if (!source) throw WorkbookReadError("в файле нет содержимого книги (content.xml)");
     // The named cell styles and their data styles (the automatic ones come in content.xml). They
@@ -434,7 +435,7 @@ std::vector<std::string> ReadContent(const ZipArchive& archive, std::optional<st
         styles = TimeStyles();
     }
     XmlScanner scanner(*source, std::string(kContent));
-    ContentReader reader(scanner, wanted, sheet, styles);
+    ContentReader reader(scanner, wanted, cells, styles);
     auto tables = reader.Read(onlyUpTo);
     if (!onlyUpTo) {
         char rest[4096];
@@ -458,13 +459,15 @@ std::shared_ptr<Workbook> ReadOpenDocument(std::shared_ptr<const ZipArchive> arc
     }
     auto book = std::make_shared<Workbook>(bookName);
     Sheet& first = book->AddSheet("");
-    const auto tables = ReadContent(*archive, 0, &first, false);
+    SheetCellSink firstCells(first);
+    const auto tables = ReadContent(*archive, 0, &firstCells, false);
     if (tables.empty()) return std::make_shared<Workbook>(bookName);
     first.SetName(tables[0]);
     for (std::size_t i = 1; i < tables.size(); ++i) book->AddPendingSheet(tables[i]);
     // The archive stays open for the later tables, so they come from the file that was opened.
     book->SetSheetLoader([archive](int index, Sheet& later) {
-        ReadContent(*archive, static_cast<std::size_t>(index), &later, true);
+        SheetCellSink laterCells(later);
+        ReadContent(*archive, static_cast<std::size_t>(index), &laterCells, true);
     });
     return book;
 }

@@ -11,6 +11,8 @@
 
 #include "platform/spreadsheet/formats/cells/cell_text.h"
 #include "platform/spreadsheet/formats/cells/number_text.h"
+#include "platform/spreadsheet/formats/cells/sheet_cell_sink.h"
+#include "platform/spreadsheet/formats/cells/text_list.h"
 #include "platform/spreadsheet/formats/encoding/byte_order.h"
 #include "platform/spreadsheet/formats/encoding/charset_converters.h"
 #include "platform/spreadsheet/formats/encoding/utf8.h"
@@ -278,7 +280,10 @@ class XlsReader {
         for (SheetEntry& entry : sheets) {
             Sheet& sheet = book_->AddSheet(std::move(entry.name));
             // Only the first worksheet is read into cells; the program takes no other.
-            if (first) ReadSheet(entry.offset, sheet);
+            if (first) {
+                SheetCellSink cells(sheet);
+                ReadSheet(entry.offset, cells);
+            }
             first = false;
         }
         return book_;
@@ -345,7 +350,7 @@ class XlsReader {
                     offset = next;
                     reader.Skip(8);
                     while (!reader.AtEnd()) {
-                        sst_.push_back(book_->Strings()->Append(reader.UnicodeText(false)));
+                        sst_.Add(reader.UnicodeText(false));
                     }
                     break;
                 }
@@ -365,7 +370,7 @@ class XlsReader {
 
     static bool OnGrid(std::uint16_t column) { return column < kFormatColumns; }
 
-    void PutNumber(Sheet& sheet, int row, int column, std::uint16_t xf, double value) const {
+    void PutNumber(CellSink& sheet, int row, int column, std::uint16_t xf, double value) const {
         if (!std::isfinite(value)) {
             sheet.SetText(row, column, kImpossibleNumberText);
             return;
@@ -377,7 +382,7 @@ class XlsReader {
         }
     }
 
-    void ReadSheet(std::uint32_t offset, Sheet& sheet) {
+    void ReadSheet(std::uint32_t offset, CellSink& sheet) {
         const auto bof = records_.At(offset);
         if (!bof || bof->type != kBof || bof->data.size() < 4 ||
             ::spreadsheet::U16(bof->data.data() + 2) != kWorksheetSubstream) {
@@ -439,9 +444,11 @@ class XlsReader {
                 case kLabelSst: {
                     if (data.size() < 10) Damaged("запись текста неполна");
                     const std::uint32_t index = ::spreadsheet::U32(data.data() + 6);
-                    if (index >= sst_.size())
+                    if (index >= sst_.Count())
                         Damaged("ячейка ссылается на текст, которого нет в книге");
-                    if (OnGrid(column)) sheet.SetTextIndex(row, column + 1, sst_[index]);
+                    if (OnGrid(column)) {
+                        sheet.SetTextIndex(row, column + 1, sst_.IndexIn(sheet, index));
+                    }
                     break;
                 }
                 case kLabel:
@@ -498,7 +505,7 @@ class XlsReader {
     CodePageText codePage_;
     std::vector<std::uint16_t> xfFormats_;
     std::unordered_map<std::uint16_t, NumberKind> formats_;
-    std::vector<std::uint32_t> sst_;
+    TextList sst_;
 };
 
 }  // namespace

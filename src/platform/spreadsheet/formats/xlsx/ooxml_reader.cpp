@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,12 +17,13 @@
 
 #include "platform/spreadsheet/formats/cells/cell_text.h"
 #include "platform/spreadsheet/formats/cells/number_text.h"
+#include "platform/spreadsheet/formats/cells/sheet_cell_sink.h"
+#include "platform/spreadsheet/formats/cells/text_list.h"
 #include "platform/spreadsheet/formats/container/zip_archive.h"
 #include "platform/spreadsheet/formats/errors/read_limits.h"
 #include "platform/spreadsheet/formats/xlsx/ooxml_text_escape.h"
 #include "platform/spreadsheet/formats/xlsx/ooxml_writer.h"
 #include "platform/spreadsheet/formats/xml/xml_scanner.h"
-#include "platform/spreadsheet/reader_process/reply/sheet_message.h"
 
 // The parts are read as they inflate, one token at a time: only the first sheet is read at
 // once, and a text that many cells share is kept once.
@@ -192,76 +192,40 @@ std::vector<NumberKind> ReadStyles(XmlScanner& scanner) {
     return kinds;
 }
 
-// The shared texts as the file lists them, kept in one block; a text goes into the workbook's
-// table only when a cell of the sheet being read refers to it, and then only once.
-class SharedTexts {
-  public:
-    void Read(XmlScanner& scanner) {
-        bool inText = false;
-        int phonetic = 0;
-        std::size_t textFrom = 0;  // where the text of the current run starts in the pool
-        for (Token token; (token = scanner.Next()) != Token::End;) {
-            if (token == Token::Text) {
-                if (inText && phonetic == 0) {
-                    pool_.append(scanner.Text());
-                    const std::size_t from = ends_.empty() ? 0 : ends_.back();
-                    if (pool_.size() - from > kMaxCellTextBytes) {
-                        throw WorkbookReadError(OversizedCellTextText());
-                    }
+// The shared texts part into the list, each item's text runs joined (their phonetic readings
+// left out) with its references resolved.
+void ReadSharedTextsPart(XmlScanner& scanner, TextList& texts) {
+    bool inText = false;
+    int phonetic = 0;
+    std::size_t textFrom = 0;  // where the text of the current run starts in the list's bytes
+    std::string& bytes = texts.Bytes();
+    for (Token token; (token = scanner.Next()) != Token::End;) {
+        if (token == Token::Text) {
+            if (inText && phonetic == 0) {
+                bytes.append(scanner.Text());
+                if (texts.OpenBytes() > kMaxCellTextBytes) {
+                    throw WorkbookReadError(OversizedCellTextText());
                 }
-                continue;
             }
-            const std::string_view name = scanner.LocalName();
-            const bool start = token == Token::StartElement;
-            if (name == "t") {
-                inText = start;
-                if (start) textFrom = pool_.size();
-                if (!start) DecodeOoxmlEscapes(pool_, textFrom);
-            } else if (name == "rPh") {
-                phonetic += start ? 1 : -1;
-            } else if (name == "si" && !start) {
-                if (ends_.size() == kMaxSharedTexts) {
-                    throw WorkbookReadError("в книге больше " + std::to_string(kMaxSharedTexts) +
-                                            " общих текстов");
-                }
-                ends_.push_back(static_cast<std::uint32_t>(pool_.size()));
+            continue;
+        }
+        const std::string_view name = scanner.LocalName();
+        const bool start = token == Token::StartElement;
+        if (name == "t") {
+            inText = start;
+            if (start) textFrom = bytes.size();
+            if (!start) DecodeOoxmlEscapes(bytes, textFrom);
+        } else if (name == "rPh") {
+            phonetic += start ? 1 : -1;
+        } else if (name == "si" && !start) {
+            if (texts.Count() == kMaxSharedTexts) {
+                throw WorkbookReadError("в книге больше " + std::to_string(kMaxSharedTexts) +
+                                        " общих текстов");
             }
+            texts.End();
         }
-        inTable_.assign(ends_.size(), kNotYet);
     }
-
-    // How many texts the file lists.
-    [[nodiscard]] std::size_t Count() const { return ends_.size(); }
-
-    // The file's text number `index`, which must be below Count().
-    [[nodiscard]] std::string_view TextAt(std::uint32_t index) const {
-        const std::uint32_t from = index == 0 ? 0 : ends_[index - 1];
-        return std::string_view(pool_).substr(from, ends_[index] - from);
-    }
-
-    // Where a reader of the sheet keeps what it made of the file's text number `index`, which
-    // must be below Count(): kNotYet until it keeps something.
-    std::uint32_t& KeptFor(std::uint32_t index) { return inTable_[index]; }
-    static constexpr std::uint32_t kNotYet = std::numeric_limits<std::uint32_t>::max();
-
-    // The index in the workbook's table of the file's text number `index`.
-    std::uint32_t IndexIn(StringTable& table, std::uint32_t index) {
-        if (index >= ends_.size()) {
-            throw WorkbookReadError("ячейка ссылается на текст, которого нет в книге");
-        }
-        std::uint32_t& kept = inTable_[index];
-        if (kept == kNotYet) {
-            const std::uint32_t from = index == 0 ? 0 : ends_[index - 1];
-            kept = table.Add(std::string_view(pool_).substr(from, ends_[index] - from));
-        }
-        return kept;
-    }
-
-  private:
-    std::string pool_;
-    std::vector<std::uint32_t> ends_;
-    std::vector<std::uint32_t> inTable_;
-};
+}
 
 // "B7" -> row 7, column 2. Both parts are needed ("B" alone is refused), each within the
 // sheet's limits.
@@ -319,58 +283,13 @@ CellType TypeOf(std::string_view type) {
     return CellType::Text;
 }
 
-// Where a worksheet's cells go: into a sheet (a workbook read in process, every sheet of it) ...
-class SheetCells {
-  public:
-    SheetCells(Sheet& sheet, SharedTexts& texts) : sheet_(sheet), texts_(texts) {}
-    void SetNumber(int row, int column, double value) { sheet_.SetNumber(row, column, value); }
-    void SetWholeNumber(int row, int column, std::uint64_t value) {
-        sheet_.SetNumber(row, column, static_cast<double>(value));
-    }
-    void SetText(int row, int column, std::string_view text) { sheet_.SetText(row, column, text); }
-    void SetSharedText(int row, int column, std::uint32_t index) {
-        sheet_.SetTextIndex(row, column, texts_.IndexIn(sheet_.Strings(), index));
-    }
-    void SetBoolean(int row, int column, bool value) { sheet_.SetBoolean(row, column, value); }
-    void Reserve(int rows, int columns) { sheet_.Reserve(rows, columns); }
-
-  private:
-    Sheet& sheet_;
-    SharedTexts& texts_;
-};
-
-// ... or straight into the reader's reply, each cell as it is met.
-class MessageCells {
-  public:
-    MessageCells(SheetMessageWriter& out, SharedTexts& texts) : out_(out), texts_(texts) {}
-    void SetNumber(int row, int column, double value) { out_.SetNumber(row, column, value); }
-    void SetWholeNumber(int row, int column, std::uint64_t value) {
-        out_.SetWholeNumber(row, column, value);
-    }
-    void SetText(int row, int column, std::string_view text) { out_.SetText(row, column, text); }
-    // A text that many cells show is sent, hashed and compared once.
-    void SetSharedText(int row, int column, std::uint32_t index) {
-        std::uint32_t& sent = texts_.KeptFor(index);
-        if (sent == SharedTexts::kNotYet) sent = out_.AddText(texts_.TextAt(index));
-        out_.SetTextIndex(row, column, sent);
-    }
-    void SetBoolean(int row, int column, bool value) { out_.SetBoolean(row, column, value); }
-    // Address space only: what a used range that is not there claims costs no memory.
-    void Reserve(int rows, int columns) { out_.Reserve(rows, columns); }
-
-  private:
-    SheetMessageWriter& out_;
-    SharedTexts& texts_;
-};
-
 bool IsXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 // Where a name ends in a tag, as the scanner has it.
 bool EndsTagName(char c) { return IsXmlSpace(c) || c == '/' || c == '>' || c == '='; }
 
-template <class Cells>
 class WorksheetReader {
   public:
-    WorksheetReader(Cells& cells, const SharedTexts& texts, const std::vector<NumberKind>& styles,
+    WorksheetReader(CellSink& cells, TextList& texts, const std::vector<NumberKind>& styles,
                     bool date1904)
         : cells_(cells),
           texts_(texts),
@@ -719,7 +638,7 @@ class WorksheetReader {
                     throw WorkbookReadError("ячейка " + CellName(row_, column_) +
                                             " ссылается на текст, которого нет в книге");
                 }
-                cells_.SetSharedText(row_, column_, index);
+                cells_.SetTextIndex(row_, column_, texts_.IndexIn(cells_, index));
                 break;
             }
             case CellType::Boolean:
@@ -767,8 +686,8 @@ class WorksheetReader {
         }
     }
 
-    Cells& cells_;
-    const SharedTexts& texts_;
+    CellSink& cells_;
+    TextList& texts_;
     const std::vector<NumberKind>& styles_;
     bool date1904_ = false;
     bool plainStyle_ = true;  // a cell without a style shows a plain number, no date or time
@@ -813,38 +732,28 @@ class Package {
 
     [[nodiscard]] const std::vector<SheetEntry>& Sheets() const { return book_.sheets; }
 
-    void ReadSheet(std::size_t index, Sheet& sheet) const {
-        SharedTexts texts = ReadSharedTexts();
-        SheetCells cells(sheet, texts);
+    void ReadSheet(std::size_t index, CellSink& cells) const {
+        TextList texts = ReadSharedTexts();
+        cells.ExpectTexts(texts.Count(), texts.TotalBytes());
         ReadSheetCells(index, cells, texts);
     }
 
-    // The first sheet straight into a message.
-    [[nodiscard]] std::vector<std::byte> FirstSheetMessage() const {
-        SharedTexts texts = ReadSharedTexts();
-        SheetMessageWriter out(book_.sheets.at(0).name);
-        MessageCells cells(out, texts);
-        ReadSheetCells(0, cells, texts);
-        return out.Finish();
-    }
-
   private:
-    [[nodiscard]] SharedTexts ReadSharedTexts() const {
-        SharedTexts texts;
+    [[nodiscard]] TextList ReadSharedTexts() const {
+        TextList texts;
         for (const auto& [id, relationship] : relationships_) {
             if (EndsWith(relationship.type, kSharedStrings)) {
                 ScanPart(*archive_, ResolveTarget(folder_, relationship.target), kMaxTextsPart,
-                         [&](XmlScanner& scanner) { texts.Read(scanner); });
+                         [&](XmlScanner& scanner) { ReadSharedTextsPart(scanner, texts); });
             }
         }
         return texts;
     }
 
-    template <class Cells>
-    void ReadSheetCells(std::size_t index, Cells& cells, const SharedTexts& texts) const {
+    void ReadSheetCells(std::size_t index, CellSink& cells, TextList& texts) const {
         const SheetEntry& entry = book_.sheets.at(index);
         const auto found = relationships_.find(entry.relationshipId);
-        WorksheetReader<Cells> reader(cells, texts, styles_, book_.date1904);
+        WorksheetReader reader(cells, texts, styles_, book_.date1904);
         if (found == relationships_.end() ||
             !ScanPart(*archive_, ResolveTarget(folder_, found->second.target), kMaxSheetPart,
                       [&](XmlScanner& scanner) { reader.Read(scanner); })) {
@@ -883,20 +792,24 @@ std::shared_ptr<Workbook> ReadOfficeOpenXml(std::shared_ptr<const ZipArchive> ar
     auto book = std::make_shared<Workbook>(std::move(bookName));
     const auto& sheets = package->Sheets();
     if (sheets.empty()) return book;
-    package->ReadSheet(0, book->AddSheet(sheets[0].name));
+    SheetCellSink first(book->AddSheet(sheets[0].name));
+    package->ReadSheet(0, first);
     for (std::size_t i = 1; i < sheets.size(); ++i) book->AddPendingSheet(sheets[i].name);
     // The archive stays open for the later sheets, so they come from the file that was opened
     // even when a save has replaced it since.
     book->SetSheetLoader([package](int index, Sheet& sheet) {
-        package->ReadSheet(static_cast<std::size_t>(index), sheet);
+        SheetCellSink cells(sheet);
+        package->ReadSheet(static_cast<std::size_t>(index), cells);
     });
     return book;
 }
 
-std::vector<std::byte> ReadOfficeOpenXmlFirstSheet(std::shared_ptr<const ZipArchive> archive) {
+void ReadOfficeOpenXmlFirstSheet(
+    std::shared_ptr<const ZipArchive> archive,
+    const std::function<CellSink&(const std::string& sheetName)>& sinkFor) {
     const Package package(std::move(archive));
     if (package.Sheets().empty()) throw WorkbookReadError("в книге нет ни одного листа");
-    return package.FirstSheetMessage();
+    package.ReadSheet(0, sinkFor(package.Sheets().front().name));
 }
 
 }  // namespace spreadsheet

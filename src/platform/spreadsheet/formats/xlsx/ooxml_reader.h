@@ -1,13 +1,13 @@
 // Reading an Office Open XML workbook straight from its parts.
 #pragma once
 
-#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/spreadsheet/document/workbook.h"
+#include "platform/spreadsheet/formats/cells/cell_sink.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
 
 namespace spreadsheet {
@@ -25,9 +25,11 @@ std::shared_ptr<Workbook> ReadOfficeOpenXml(const std::filesystem::path& file);
 // The same from an archive already open; the book is named `bookName`.
 std::shared_ptr<Workbook> ReadOfficeOpenXml(std::shared_ptr<const ZipArchive> archive,
                                             std::string bookName);
-// The reader's reply for the first sheet (see sheet_message.h), its cells written as the
-// worksheet is scanned. Throws as ReadOfficeOpenXml does (and WorkbookReadError when the book
-// has no sheet), and SheetMessageError for texts beyond the message's limit.
-std::vector<std::byte> ReadOfficeOpenXmlFirstSheet(std::shared_ptr<const ZipArchive> archive);
+// The first sheet's cells, written as its worksheet is scanned, into the sink that `sinkFor`
+// gives for the sheet's name. Throws as ReadOfficeOpenXml does, and WorkbookReadError when the
+// book has no sheet.
+void ReadOfficeOpenXmlFirstSheet(
+    std::shared_ptr<const ZipArchive> archive,
+    const std::function<CellSink&(const std::string& sheetName)>& sinkFor);
 
 }  // namespace spreadsheet

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/spreadsheet/formats/cells/cell_text.h"
@@ -102,32 +105,109 @@ std::shared_ptr<Workbook> ReadCompoundFile(const ReadOnlyFile& opened,
     }
 }
 
-// The archive is opened once to look into it and kept for the reading.
-struct Detected {
-    WorkbookFormat format = WorkbookFormat::Unknown;
-    std::shared_ptr<const ZipArchive> archive;
+// What formats are told apart by: the file's first bytes, and what a zip archive holds. The
+// archive is opened once, to look into it and to read it.
+struct FileLook {
+    bool compoundFile = false;
+    std::shared_ptr<const ZipArchive> archive;  // when the file is a zip archive that opens
+    ZipContent zip;
 };
 
-Detected Detect(const std::shared_ptr<const ReadOnlyFile>& opened) {
+FileLook LookAt(const std::shared_ptr<const ReadOnlyFile>& opened) {
+    FileLook look;
     const std::vector<unsigned char> head = ReadStart(*opened, 8);
-    if (head.size() == kCompoundFileMagic.size() &&
-        std::equal(head.begin(), head.end(), kCompoundFileMagic.begin())) {
-        return {WorkbookFormat::BinaryXls, nullptr};
-    }
+    look.compoundFile = head.size() == kCompoundFileMagic.size() &&
+                        std::equal(head.begin(), head.end(), kCompoundFileMagic.begin());
     if (head.size() >= kZipMagic.size() &&
         std::equal(kZipMagic.begin(), kZipMagic.end(), head.begin())) {
-        std::shared_ptr<const ZipArchive> archive;
         try {
-            archive = std::make_shared<const ZipArchive>(opened);
+            look.archive = std::make_shared<const ZipArchive>(opened);
         } catch (const WorkbookReadError&) {
             // A damaged archive is simply of no known format.
         }
-        const ZipContent content = LookIntoZip(archive);
-        if (content.binaryWorkbookPart) return {WorkbookFormat::BinaryOfficeOpenXml, nullptr};
-        if (content.hasWorkbookPart) return {WorkbookFormat::OfficeOpenXml, archive};
-        if (content.odsMimeType) return {WorkbookFormat::OpenDocument, archive};
+        look.zip = LookIntoZip(look.archive);
     }
-    return {};
+    return look;
+}
+
+using SinkFor = std::function<CellSink&(const std::string& sheetName)>;
+
+// A format the program knows: how its files are recognised, how people name them, and how it is
+// read. The first format in the table that recognises a file is the file's, whatever its name.
+struct Format {
+    WorkbookFormat format;
+    std::string_view extension;
+    bool (*recognises)(const FileLook& look);
+    // Every sheet by name, the first with its cells; null for a format known but not read.
+    std::shared_ptr<Workbook> (*read)(const FileLook& look, const ReadOnlyFile& file,
+                                      const std::string& bookName);
+    // The first sheet's cells straight into a sink as the file is scanned, where the format can;
+    // null for the cells of the sheet read.
+    void (*readFirstSheet)(const FileLook& look, const SinkFor& sinkFor);
+    // Why a format known but not read is not (the saving formats named after it).
+    std::string_view notRead;
+};
+
+constexpr Format kFormats[] = {
+    {WorkbookFormat::BinaryOfficeOpenXml, ".xlsb",
+     [](const FileLook& look) { return look.zip.binaryWorkbookPart; }, nullptr, nullptr,
+     "это двоичная книга (.xlsb), а этот формат программа не читает"},
+    {WorkbookFormat::OfficeOpenXml,
+     ".xlsx",
+     [](const FileLook& look) { return look.zip.hasWorkbookPart; },
+     [](const FileLook& look, const ReadOnlyFile&, const std::string& bookName) {
+         return ReadOfficeOpenXml(look.archive, bookName);
+     },
+     [](const FileLook& look, const SinkFor& sinkFor) {
+         ReadOfficeOpenXmlFirstSheet(look.archive, sinkFor);
+     },
+     {}},
+    {WorkbookFormat::OpenDocument,
+     ".ods",
+     [](const FileLook& look) { return look.zip.odsMimeType; },
+     [](const FileLook& look, const ReadOnlyFile&, const std::string& bookName) {
+         return ReadOpenDocument(look.archive, bookName);
+     },
+     nullptr,
+     {}},
+    {WorkbookFormat::BinaryXls,
+     ".xls",
+     [](const FileLook& look) { return look.compoundFile; },
+     [](const FileLook&, const ReadOnlyFile& file, const std::string& bookName) {
+         return ReadCompoundFile(file, bookName);
+     },
+     nullptr,
+     {}},
+};
+
+// ".xlsx, .ods или .xls": the formats the program reads, as a person saves a book in them.
+std::string ReadFormatsText() {
+    std::vector<std::string_view> read;
+    for (const Format& format : kFormats) {
+        if (format.read != nullptr) read.push_back(format.extension);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (i > 0) text += i + 1 == read.size() ? " или " : ", ";
+        text += read[i];
+    }
+    return text;
+}
+
+struct Detected {
+    const Format* format = nullptr;  // none for a file of no known format
+    FileLook look;
+};
+
+Detected Detect(const std::shared_ptr<const ReadOnlyFile>& opened) {
+    Detected detected{nullptr, LookAt(opened)};
+    for (const Format& format : kFormats) {
+        if (format.recognises(detected.look)) {
+            detected.format = &format;
+            break;
+        }
+    }
+    return detected;
 }
 
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& reason) {
@@ -138,7 +218,8 @@ Detected Detect(const std::shared_ptr<const ReadOnlyFile>& opened) {
 
 WorkbookFormat DetectWorkbookFormat(const std::filesystem::path& file) {
     try {
-        return Detect(OpenWorkbookFile(file)).format;
+        const Detected detected = Detect(OpenWorkbookFile(file));
+        return detected.format != nullptr ? detected.format->format : WorkbookFormat::Unknown;
     } catch (const WorkbookReadError& failure) {
         Fail(file, failure.what());
     }
@@ -165,29 +246,18 @@ auto ReadingFailures(const Read& read) {
     }
 }
 
-std::shared_ptr<Workbook> ReadDetected(Detected detected,
+std::shared_ptr<Workbook> ReadDetected(const Detected& detected,
                                        const std::shared_ptr<const ReadOnlyFile>& file,
                                        const std::string& bookName) {
     return ReadingFailures([&] {
-        std::shared_ptr<Workbook> book;
-        switch (detected.format) {
-            case WorkbookFormat::OfficeOpenXml:
-                book = ReadOfficeOpenXml(std::move(detected.archive), bookName);
-                break;
-            case WorkbookFormat::OpenDocument:
-                book = ReadOpenDocument(std::move(detected.archive), bookName);
-                break;
-            case WorkbookFormat::BinaryXls:
-                book = ReadCompoundFile(*file, bookName);
-                break;
-            case WorkbookFormat::BinaryOfficeOpenXml:
-                throw ReadFailure(
-                    "это двоичная книга (.xlsb), а этот формат программа не читает; сохраните "
-                    "книгу в формате .xlsx, .ods или .xls");
-            case WorkbookFormat::Unknown:
-                throw ReadFailure(
-                    "это не книга электронной таблицы или её формат не поддерживается");
+        if (detected.format == nullptr) {
+            throw ReadFailure("это не книга электронной таблицы или её формат не поддерживается");
         }
+        if (detected.format->read == nullptr) {
+            throw ReadFailure(std::string(detected.format->notRead) +
+                              "; сохраните книгу в формате " + ReadFormatsText());
+        }
+        std::shared_ptr<Workbook> book = detected.format->read(detected.look, *file, bookName);
         if (!book || book->SheetCount() == 0) throw ReadFailure("в книге нет ни одного листа");
         if (auto loader = book->Loader()) {
             // A later sheet that cannot be read fails as the opening would have.
@@ -211,12 +281,17 @@ std::shared_ptr<Workbook> ReadWorkbookFile(const std::shared_ptr<const ReadOnlyF
 }
 
 std::vector<std::byte> ReadFirstSheetMessage(const std::shared_ptr<const ReadOnlyFile>& file) {
-    Detected detected = ReadingFailures([&] { return Detect(file); });
-    if (detected.format == WorkbookFormat::OfficeOpenXml) {
-        return ReadingFailures(
-            [&] { return ReadOfficeOpenXmlFirstSheet(std::move(detected.archive)); });
+    const Detected detected = ReadingFailures([&] { return Detect(file); });
+    if (detected.format != nullptr && detected.format->readFirstSheet != nullptr) {
+        return ReadingFailures([&] {
+            std::optional<SheetMessageWriter> out;
+            detected.format->readFirstSheet(
+                detected.look,
+                [&](const std::string& sheetName) -> CellSink& { return out.emplace(sheetName); });
+            return out->Finish();
+        });
     }
-    const std::shared_ptr<Workbook> book = ReadDetected(std::move(detected), file, "");
+    const std::shared_ptr<Workbook> book = ReadDetected(detected, file, "");
     return EncodeSheetMessage(*book->SheetAt(0));
 }
 

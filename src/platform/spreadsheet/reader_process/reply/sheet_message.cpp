@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -437,9 +438,9 @@ std::string_view CutAtCharacter(std::string_view utf8, std::size_t maxBytes) {
     return utf8.substr(0, end);
 }
 
-SheetMessageWriter::SheetMessageWriter(std::string_view sheetName)
-    : texts_(16, TextHash{&bytes_}, TextEqual{&bytes_}) {
+SheetMessageWriter::SheetMessageWriter(std::string_view sheetName) {
     bytes_.reserve(64 * 1024);
+    MakeTextSlots(64);
     static_assert(kSmallRecord == static_cast<std::uint8_t>(Record::Small) &&
                   kAtRecord == static_cast<std::uint8_t>(Record::At));
     Append(kMagic.data(), kMagic.size());
@@ -452,16 +453,45 @@ SheetMessageWriter::SheetMessageWriter(std::string_view sheetName)
     Append(name.data(), name.size());
 }
 
-std::size_t SheetMessageWriter::TextHash::operator()(std::string_view text) const {
-    return std::hash<std::string_view>()(text);
+namespace {
+
+// A text's index takes the low bits of its slot, its hash the rest: no more texts are sent than
+// there are cells to show them.
+constexpr int kTextIndexBits = 22;
+static_assert(kMaxMessageCellRecords < (std::size_t{1} << kTextIndexBits));
+constexpr std::uint32_t kTextIndexMask = (std::uint32_t{1} << kTextIndexBits) - 1;
+
+std::uint32_t TextHash(std::string_view text) {
+    const std::size_t hash = std::hash<std::string_view>()(text);
+    return static_cast<std::uint32_t>(hash ^ (hash >> 32));
 }
 
-std::size_t SheetMessageWriter::TextHash::operator()(const TextAt& text) const {
-    return (*this)(TextEqual{bytes}.View(text));
+}  // namespace
+
+void SheetMessageWriter::FreeSlots::operator()(std::uint32_t* slots) const { std::free(slots); }
+
+// Zeroed by calloc, which maps a large table's pages afresh: slots no text lands on cost no
+// memory.
+void SheetMessageWriter::MakeTextSlots(std::size_t count) {
+    std::unique_ptr<std::uint32_t[], FreeSlots> slots(
+        static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t))));
+    if (!slots) throw std::bad_alloc();
+    const std::size_t mask = count - 1;
+    for (std::uint32_t index = 0; index < textCount_; ++index) {
+        const std::uint32_t hash = TextHash(SentText(index));
+        std::size_t at = hash & mask;
+        while (slots[at] != 0) at = (at + 1) & mask;
+        slots[at] = (hash & ~kTextIndexMask) | (index + 1);
+    }
+    textSlots_ = std::move(slots);
+    textMask_ = mask;
 }
 
-std::string_view SheetMessageWriter::TextEqual::View(const TextAt& text) const {
-    return {reinterpret_cast<const char*>(bytes->data() + text.offset), text.length};
+std::string_view SheetMessageWriter::SentText(std::uint32_t index) const {
+    const std::byte* at = bytes_.data() + textAt_[index];
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length |= std::to_integer<std::uint32_t>(at[i - 4]) << (8 * i);
+    return {reinterpret_cast<const char*>(at), length};
 }
 
 void SheetMessageWriter::U16(std::uint16_t value) {
@@ -481,8 +511,20 @@ void SheetMessageWriter::Reserve(int rows, int columns) {
     // Each row's first cell has its place, each cell at least its tag and a small number.
     const std::size_t cells =
         std::size_t{static_cast<unsigned>(rows)} * static_cast<unsigned>(columns);
-    Reserved(used_ + cells * 3 + std::size_t{static_cast<unsigned>(rows)} * kAtBytes +
+    Reserved(used_ + textRoom_ + cells * 3 + std::size_t{static_cast<unsigned>(rows)} * kAtBytes +
              kTrailerBytes);
+}
+
+void SheetMessageWriter::ExpectTexts(std::size_t count, std::size_t bytes) {
+    // No more texts are sent than cells show them.
+    count = std::min(count, kMaxMessageCellRecords);
+    std::size_t slots = textMask_ + 1;
+    while (slots < 2 * count) slots *= 2;
+    if (slots > textMask_ + 1) MakeTextSlots(slots);
+    textAt_.reserve(count);
+    // Each text's record, and the cell that shows it a little longer than Reserve counts it.
+    textRoom_ = count * (5 + 2) + std::min(bytes, kMaxMessageTextBytes);
+    Reserved(used_ + textRoom_);
 }
 
 // A large message in huge pages where the system has them: its pages are faulted in one
@@ -552,15 +594,31 @@ std::uint32_t SheetMessageWriter::AddText(std::string_view text) {
         repaired = ValidUtf8(text);
         text = repaired;
     }
-    if (const auto found = texts_.find(text); found != texts_.end()) return found->index;
+    const std::uint32_t hash = TextHash(text);
+    std::size_t at = hash & textMask_;
+    for (; textSlots_[at] != 0; at = (at + 1) & textMask_) {
+        const std::uint32_t slot = textSlots_[at];
+        if (((slot ^ hash) & ~kTextIndexMask) == 0) {
+            const std::uint32_t index = (slot & kTextIndexMask) - 1;
+            if (SentText(index) == text) return index;
+        }
+    }
     textBytes_ += text.size();
     if (textBytes_ > kMaxMessageTextBytes) throw SheetTextLimitError();
+    if (textCount_ == kTextIndexMask) throw std::length_error("текстов больше, чем ячеек");
     U8(static_cast<std::uint8_t>(Record::Text));
     U32(static_cast<std::uint32_t>(text.size()));
-    const TextAt at{used_, static_cast<std::uint32_t>(text.size()), textCount_};
+    static_assert(kMaxSheetMessageBytes <= UINT32_MAX);
+    textAt_.push_back(static_cast<std::uint32_t>(used_));
     Append(text.data(), text.size());
-    texts_.insert(at);
-    return textCount_++;
+    textSlots_[at] = (hash & ~kTextIndexMask) | (textCount_ + 1);
+    ++textCount_;
+    if (2 * textCount_ > textMask_ + 1) MakeTextSlots(2 * (textMask_ + 1));
+    return textCount_ - 1;
+}
+
+void SheetMessageWriter::ForeseeText(std::string_view text) {
+    __builtin_prefetch(&textSlots_[TextHash(text) & textMask_]);
 }
 
 void SheetMessageWriter::SetText(int row, int column, std::string_view text) {
@@ -582,7 +640,8 @@ std::vector<std::byte> SheetMessageWriter::Finish() {
     U32(static_cast<std::uint32_t>(std::max(lastColumn_, 1)));
     U32(textCount_);
     U32(static_cast<std::uint32_t>(cellRecords_));
-    texts_.clear();
+    textSlots_.reset();
+    textAt_ = {};
     bytes_.resize(used_);
     used_ = 0;
     return std::move(bytes_);
@@ -598,6 +657,7 @@ std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet) {
     constexpr std::uint32_t kNotYet = UINT32_MAX;
     std::vector<std::uint32_t> messageIndex(sheet.Strings().Size(), kNotYet);
     SheetMessageWriter out(sheet.Name());
+    out.ExpectTexts(sheet.Strings().Size(), 0);
     for (int row = 1; row <= last.row; ++row) {
         sheet.ForEachCellInRow(row, [&](int column, const CellValue& value) {
             switch (value.kind) {

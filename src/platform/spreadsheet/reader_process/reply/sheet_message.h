@@ -13,11 +13,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/spreadsheet/document/sheet.h"
 #include "platform/spreadsheet/document/workbook.h"
+#include "platform/spreadsheet/formats/cells/cell_sink.h"
 #include "platform/spreadsheet/formats/errors/read_limits.h"
 
 namespace spreadsheet {
@@ -71,15 +71,15 @@ struct SheetMessage {
 // corner of the used range. Rows and columns must lie within kMaxReadRows × kMaxReadColumns.
 // Throws SheetTextLimitError for texts beyond the limit, WorkbookReadError for more cell records
 // than kMaxMessageCellRecords.
-class SheetMessageWriter {
+class SheetMessageWriter final : public CellSink {
   public:
     explicit SheetMessageWriter(std::string_view sheetName);
 
     // Room for the cells of a used range of rows × columns (within kMaxReadRows ×
     // kMaxReadColumns), each as the smallest record: address space only until cells fill it.
-    void Reserve(int rows, int columns);
+    void Reserve(int rows, int columns) override;
 
-    void SetNumber(int row, int column, double value) {
+    void SetNumber(int row, int column, double value) override {
         // Whole numbers up to 65535, the usual content of a table, go without a call.
         if (value >= 0 && value <= 65535 && !std::signbit(value)) {
             const auto small = static_cast<std::uint16_t>(value);
@@ -92,9 +92,7 @@ class SheetMessageWriter {
         }
         SetOtherNumber(row, column, value);
     }
-    // The same as SetNumber(row, column, static_cast<double>(value)), for a reader that has the
-    // number as a whole one already.
-    void SetWholeNumber(int row, int column, std::uint64_t value) {
+    void SetWholeNumber(int row, int column, std::uint64_t value) override {
         if (value <= 65535) {
             std::byte* at = Place(row, column, kSmallRecord, 2);
             at[0] = std::byte(value & 0xFF);
@@ -103,36 +101,20 @@ class SheetMessageWriter {
         }
         SetOtherNumber(row, column, static_cast<double>(value));
     }
-    void SetText(int row, int column, std::string_view text);
-    // The index by which cells show this text, sent once whatever number of cells show it.
-    std::uint32_t AddText(std::string_view text);
-    void SetTextIndex(int row, int column, std::uint32_t index);  // an index from AddText
-    void SetBoolean(int row, int column, bool value);
+    void SetText(int row, int column, std::string_view text) override;
+    // The texts to come are then found without the table that finds them growing.
+    void ExpectTexts(std::size_t count, std::size_t bytes) override;
+    // Sent once whatever number of cells show it.
+    std::uint32_t AddText(std::string_view text) override;
+    // Where it goes in the table of texts is fetched into the cache meanwhile.
+    void ForeseeText(std::string_view text) override;
+    void SetTextIndex(int row, int column, std::uint32_t index) override;
+    void SetBoolean(int row, int column, bool value) override;
 
     // The message, with its trailer; the writer is spent.
     std::vector<std::byte> Finish();
 
   private:
-    struct TextAt {
-        std::size_t offset;  // of the text's bytes in bytes_
-        std::uint32_t length;
-        std::uint32_t index;
-    };
-    struct TextHash {
-        using is_transparent = void;
-        const std::vector<std::byte>* bytes;
-        std::size_t operator()(std::string_view text) const;
-        std::size_t operator()(const TextAt& text) const;
-    };
-    struct TextEqual {
-        using is_transparent = void;
-        const std::vector<std::byte>* bytes;
-        [[nodiscard]] std::string_view View(const TextAt& text) const;
-        bool operator()(const TextAt& a, const TextAt& b) const { return View(a) == View(b); }
-        bool operator()(std::string_view a, const TextAt& b) const { return a == View(b); }
-        bool operator()(const TextAt& a, std::string_view b) const { return View(a) == b; }
-    };
-
     static constexpr std::uint8_t kSmallRecord = 5;
     static constexpr std::uint8_t kAtRecord = 17;
     static constexpr std::size_t kAtBytes = 9;
@@ -175,6 +157,10 @@ class SheetMessageWriter {
         return at;
     }
     void MakeRoom(std::size_t count);
+    // The text sent with this index.
+    [[nodiscard]] std::string_view SentText(std::uint32_t index) const;
+    // `count` free text slots (a power of two), the texts sent so far placed in them.
+    void MakeTextSlots(std::size_t count);
     void Reserved(std::size_t capacity);  // at least this capacity
     static void PutU32(std::byte* at, std::uint32_t value) {
         for (int i = 0; i < 4; ++i) at[i] = std::byte((value >> (8 * i)) & 0xFF);
@@ -184,9 +170,20 @@ class SheetMessageWriter {
     // so that a record costs no call and a reservation no memory until it is used.
     std::vector<std::byte> bytes_;
     std::size_t used_ = 0;
-    std::unordered_set<TextAt, TextHash, TextEqual> texts_;
+    // Where each text sent so far is, for AddText to find it again: open addressing, at most
+    // half full, each slot 0 (free) or a text's index + 1 with the top bits of its hash above it,
+    // so that most slots of other texts are passed without a look at their bytes. Made at its
+    // size when the count of texts to come is known (ExpectTexts): no rehash on the way, and
+    // nothing to clear at the end.
+    struct FreeSlots {
+        void operator()(std::uint32_t* slots) const;
+    };
+    std::unique_ptr<std::uint32_t[], FreeSlots> textSlots_;
+    std::size_t textMask_ = 0;           // the slot count less one
+    std::vector<std::uint32_t> textAt_;  // by index, where each text's bytes start in bytes_
     std::uint32_t textCount_ = 0;
     std::size_t textBytes_ = 0;
+    std::size_t textRoom_ = 0;  // in the message, for the texts ExpectTexts was told of
     std::size_t cellRecords_ = 0;
     int nextRow_ = 0;  // where a cell record without a place goes
     int nextColumn_ = 0;
