@@ -3,9 +3,12 @@
 // opens what we save.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "platform/spreadsheet/formats/reader/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
 #include "platform/vcl/string_grid_store.h"
+#include "platform/vcl/value_text.h"
 #include "route/route_search.h"
 #include "support/fixtures.h"
 #include "support/other_programs.h"
@@ -324,6 +328,72 @@ TEST_F(WorkbookFilesTest, ARoundTripKeepsTheKindsOfTheValues) {
     vcl::StringGridStore again;
     ASSERT_TRUE(LoadGridFromWorkbook(again, saved.string()));
     EXPECT_EQ(CellsOf(again, 8, 1), shown);
+}
+
+struct LoadedNumber {
+    const char* written;  // the value as the file holds it
+    const char* shown;    // the table's text of it
+    double saved;         // the number saved for that text: the text's own value
+};
+
+// Numbers as the table shows them, in every form it has: whole, negative, fractions of 15
+// digits, and fractions from 1e15 up to 2^52, whose 15 digits read as another number.
+const LoadedNumber kLoadedNumbers[] = {
+    {"1234567890123456.5", "1.23456789012346E+15", 1234567890123460.0},
+    {"-1234567890123456.5", "-1.23456789012346E+15", -1234567890123460.0},
+    {"4503599627370495.5", "4.5035996273705E+15", 4503599627370500.0},
+    {"999999999999999.5", "1E+15", 1e15},
+    {"1000000000000010.25", "1.00000000000001E+15", 1000000000000010.0},
+    {"-12", "-12", -12},
+    {"-0.125", "-0.125", -0.125},
+    {"123456789.123456789", "123456789.123457", 123456789.123457},
+    {"1.5E-7", "1.5E-07", 1.5e-07},
+    {"4503599627370496", "4503599627370496", 4503599627370496.0},
+};
+
+// A loaded number saves back as a number, whatever form the table shows it in: another reader
+// sees numbers, and the program reads back the text of the number saved.
+TEST_F(WorkbookFilesTest, LoadedNumbersOfEveryShownFormSaveBackAsNumbers) {
+    const std::string python = PythonWith("openpyxl");
+    if (python.empty()) GTEST_SKIP() << "python3-openpyxl is not installed";
+
+    TemporaryFolder folder;
+    const auto foreign = folder.Path() / "foreign.xlsx";
+    std::string cells;
+    for (const LoadedNumber& number : kLoadedNumbers) {
+        cells += std::string("<c><v>") + number.written + "</v></c>";
+    }
+    std::ofstream(foreign, std::ios::binary) << big_text_workbooks::Xlsx(cells);
+    vcl::StringGridStore grid;
+    ASSERT_TRUE(LoadGridFromWorkbook(grid, foreign.string()));
+    const int count = static_cast<int>(std::size(kLoadedNumbers));
+    std::vector<std::string> shown;
+    std::string expected;
+    std::vector<std::string> shownAgain;
+    for (const LoadedNumber& number : kLoadedNumbers) {
+        shown.emplace_back(number.shown);
+        std::array<char, 64> printed{};
+        std::snprintf(printed.data(), printed.size(), "%.17g", number.saved);
+        expected += std::string(expected.empty() ? "" : " ") + printed.data();
+        shownAgain.push_back(vcl::NumberText(number.saved));
+    }
+    ASSERT_EQ(CellsOf(grid, count, 1), std::vector<std::vector<std::string>>{shown});
+
+    const auto saved = folder.Path() / "MyExcelFile.xls";
+    ASSERT_TRUE(SaveGridToWorkbook(grid, saved.string()));
+    std::filesystem::copy_file(saved, folder.Path() / "copy.xlsx");
+    const std::string script =
+        "import openpyxl, sys\n"
+        "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+        "print(' '.join('%.17g' % c.value if type(c.value) in (int, float) else repr(c.value)"
+        " for c in sheet[1]))\n";
+    const std::string output = CommandOutput(python + " -c \"" + script + "\" " +
+                                             (folder.Path() / "copy.xlsx").string() + " 2>&1");
+    EXPECT_EQ(output, expected + "\n");
+
+    vcl::StringGridStore again;
+    ASSERT_TRUE(LoadGridFromWorkbook(again, saved.string()));
+    EXPECT_EQ(CellsOf(again, count, 1), std::vector<std::vector<std::string>>{shownAgain});
 }
 
 }  // namespace
