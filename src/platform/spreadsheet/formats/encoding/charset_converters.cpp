@@ -150,7 +150,7 @@ bool NamedAs(std::string_view name, std::initializer_list<std::string_view> name
 }
 
 // The list: what the system calls the set, the names files give it (the system's aliases among
-// them), its code pages. tests/data/make_charset_tables.py checks the single-byte sets.
+// them), its code pages. A test holds the single-byte sets to Python's codecs, byte by byte.
 std::vector<std::unique_ptr<Charset>> MakeList() {
     std::vector<std::unique_ptr<Charset>> list;
     const auto single = [&](const char* system, std::initializer_list<std::string_view> names,
