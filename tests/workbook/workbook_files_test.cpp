@@ -53,6 +53,21 @@ std::vector<std::vector<std::string>> CellsOf(const vcl::StringGridStore& grid, 
     return cells;
 }
 
+// The first row of a saved workbook as openpyxl reads it: each cell's value `v` written by the
+// Python expression `cell`, separated by spaces.
+std::string FirstRowByOpenpyxl(const std::string& python, const std::filesystem::path& saved,
+                               const std::string& cell) {
+    // The reader goes by the extension; it gets a copy under the name of what the file is.
+    const auto copy = saved.parent_path() / "copy.xlsx";
+    std::filesystem::copy_file(saved, copy, std::filesystem::copy_options::overwrite_existing);
+    const std::string script =
+        "import openpyxl, sys\n"
+        "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+        "print(' '.join((lambda v: " +
+        cell + ")(c.value) for c in sheet[1]))\n";
+    return CommandOutput(python + " -c \"" + script + "\" " + copy.string() + " 2>&1");
+}
+
 class WorkbookFilesTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -313,13 +328,8 @@ TEST_F(WorkbookFilesTest, ARoundTripKeepsTheKindsOfTheValues) {
 
     const auto saved = folder.Path() / "MyExcelFile.xls";
     ASSERT_TRUE(SaveGridToWorkbook(grid, saved.string()));
-    std::filesystem::copy_file(saved, folder.Path() / "copy.xlsx");
-    const std::string script =
-        "import openpyxl, sys\n"
-        "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-        "print(' '.join(type(c.value).__name__ + ':' + repr(c.value) for c in sheet[1]))\n";
-    const std::string output = CommandOutput(python + " -c \"" + script + "\" " +
-                                             (folder.Path() / "copy.xlsx").string() + " 2>&1");
+    const std::string output =
+        FirstRowByOpenpyxl(python, saved, "type(v).__name__ + ':' + repr(v)");
     // A text cell that merely reads "True" comes back a boolean, as in an office application.
     EXPECT_EQ(output,
               "float:2.5 bool:True int:12345678901234568 bool:False float:1.5e-07 bool:True "
@@ -381,15 +391,9 @@ TEST_F(WorkbookFilesTest, LoadedNumbersOfEveryShownFormSaveBackAsNumbers) {
 
     const auto saved = folder.Path() / "MyExcelFile.xls";
     ASSERT_TRUE(SaveGridToWorkbook(grid, saved.string()));
-    std::filesystem::copy_file(saved, folder.Path() / "copy.xlsx");
-    const std::string script =
-        "import openpyxl, sys\n"
-        "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-        "print(' '.join('%.17g' % c.value if type(c.value) in (int, float) else repr(c.value)"
-        " for c in sheet[1]))\n";
-    const std::string output = CommandOutput(python + " -c \"" + script + "\" " +
-                                             (folder.Path() / "copy.xlsx").string() + " 2>&1");
-    EXPECT_EQ(output, expected + "\n");
+    EXPECT_EQ(
+        FirstRowByOpenpyxl(python, saved, "'%.17g' % v if type(v) in (int, float) else repr(v)"),
+        expected + "\n");
 
     vcl::StringGridStore again;
     ASSERT_TRUE(LoadGridFromWorkbook(again, saved.string()));
