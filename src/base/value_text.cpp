@@ -55,9 +55,25 @@ bool NumberFromText(std::string_view text, double& number) {
     if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
     if (!std::isfinite(value)) return false;
     // Only the very form the table shows: that text is what comes back after a save and a load.
-    if (NumberText(value) != text) return false;
-    number = value;
-    return true;
+    if (NumberText(value) == text) {
+        number = value;
+        return true;
+    }
+    // A fraction from 1e15 up to 2^52 shows its 15 digits as "1.23456789012346E+15", which reads
+    // as a whole number that shows otherwise. The text is still one the table shows for a number
+    // when a fraction near that value shows as it: one half beside it, or the largest fraction of
+    // all for a text past it. It stands for its own value.
+    if (value == std::trunc(value) && text.find('E') != std::string_view::npos) {
+        constexpr double kLargestFraction = 4503599627370495.5;  // 2^52 - 1/2
+        for (const double fraction :
+             {value - 0.5, value + 0.5, std::copysign(kLargestFraction, value)}) {
+            if (fraction != std::trunc(fraction) && NumberText(fraction) == text) {
+                number = value;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::optional<double> NumberFromText(std::string_view text) {

@@ -15,9 +15,11 @@ std::string NumberText(double value);
 // "True" or "False".
 std::string BooleanText(bool value);
 
-// The finite number that NumberText shows as exactly this text, if there is one: "2.5", "-3",
-// "1.5E-07", "12345678901234568"; not "05", "+5", " 5", "-0", "1e3", "2.50", nor a whole number
-// of more digits than a double holds ("12345678901234567"), whose text would come back changed.
+// The number this text stands for when NumberText shows some finite number as exactly this text:
+// "2.5", "-3", "1.5E-07", "12345678901234568", and "1.23456789012346E+15" (the text of
+// 1234567890123456.5 and its neighbours) as 1234567890123460; not "05", "+5", " 5", "-0", "1e3",
+// "2.50", "5E+15", nor a whole number of more digits than a double holds ("12345678901234567"),
+// whose text would come back changed.
 std::optional<double> NumberFromText(std::string_view text);
 // The same for a caller that reads millions of cells: true with the number in `number`.
 bool NumberFromText(std::string_view text, double& number);

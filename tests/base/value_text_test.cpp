@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -14,21 +15,23 @@ namespace {
 struct NumberCase {
     std::string text;
     std::optional<double> number;  // none: the text is not a number as the table shows one
+    // A number the table shows as the text, where the number read shows otherwise.
+    std::optional<double> shownFrom = std::nullopt;
 };
 
 void PrintTo(const NumberCase& c, std::ostream* out) { *out << '"' << c.text << '"'; }
 
 class NumberFromTextTest : public testing::TestWithParam<NumberCase> {};
 
-// A text is a number only in the very form NumberText gives that number, so that a number
-// stored from it shows the same text again after a save and a load.
+// A text is a number only in the very form NumberText gives some number, so that a loaded
+// number saves back as a number and nothing else does.
 TEST_P(NumberFromTextTest, readsOnlyTheFormNumbersAreShownIn) {
     const NumberCase& c = GetParam();
     const std::optional<double> number = base::NumberFromText(c.text);
     ASSERT_EQ(number.has_value(), c.number.has_value()) << c.text;
     if (number) {
         EXPECT_EQ(*number, *c.number);
-        EXPECT_EQ(base::NumberText(*number), c.text);
+        EXPECT_EQ(base::NumberText(c.shownFrom.value_or(*number)), c.text);
     }
     // The form for many cells reads the same, and leaves the number alone when it says no.
     double read = -7.5;
@@ -62,7 +65,20 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"10", 10}, NumberCase{"-05", std::nullopt},
                     NumberCase{"--5", std::nullopt}, NumberCase{"5-", std::nullopt},
                     NumberCase{"1 2", std::nullopt}, NumberCase{"1/2", std::nullopt},
-                    NumberCase{"1:2", std::nullopt}, NumberCase{"000", std::nullopt}),
+                    NumberCase{"1:2", std::nullopt}, NumberCase{"000", std::nullopt},
+                    // fractions from 1e15 up to 2^52 show in 15 digits and stand for that value
+                    NumberCase{"1.23456789012346E+15", 1234567890123460.0, 1234567890123456.5},
+                    NumberCase{"-1.23456789012346E+15", -1234567890123460.0, -1234567890123456.5},
+                    NumberCase{"4.5035996273705E+15", 4503599627370500.0, 4503599627370495.5},
+                    NumberCase{"1E+15", 1e15, 999999999999999.5},
+                    NumberCase{"1.00000000000001E+15", 1000000000000010.0, 1000000000000010.5},
+                    // no fraction shows so: past 2^52 every number is whole
+                    NumberCase{"4.5035996273706E+15", std::nullopt},
+                    NumberCase{"5E+15", std::nullopt}, NumberCase{"1.5E+16", std::nullopt},
+                    NumberCase{"1E+300", std::nullopt},
+                    NumberCase{"1.23456789012346e+15", std::nullopt},
+                    NumberCase{"1.234567890123460E+15", std::nullopt},
+                    NumberCase{"1.23456789012346E15", std::nullopt}),
     case_names::ByText<&NumberCase::text>());
 
 // Every number the table shows reads back as itself, the longest included.
@@ -77,6 +93,23 @@ TEST(NumberFromText, everyShownNumberReadsBackAsItself) {
         EXPECT_EQ(base::NumberText(*back), text);
     }
     EXPECT_EQ(base::NumberText(1e308).size(), 309u);
+}
+
+// The text of every fraction from 1e15 up to 2^52 reads as a number: its own text's value.
+TEST(NumberFromText, TextOfEveryLargeFractionIsANumber) {
+    constexpr double kFirst = 999999999999990.5;
+    constexpr double kLast = 4503599627370495.5;  // the largest fraction a double holds
+    constexpr int kSteps = 20000;
+    for (int step = 0; step <= kSteps; ++step) {
+        const double whole = std::floor(kFirst + (kLast - kFirst) / kSteps * step);
+        for (const double value : {whole + 0.5, whole + 0.25, -(whole + 0.5)}) {
+            if (value == std::trunc(value)) continue;
+            const std::string text = base::NumberText(value);
+            const std::optional<double> back = base::NumberFromText(text);
+            ASSERT_TRUE(back.has_value()) << text;
+            EXPECT_EQ(*back, std::strtod(text.c_str(), nullptr)) << text;
+        }
+    }
 }
 
 TEST(BooleanFromText, takesExactlyTheTextsBooleansAreShownAs) {

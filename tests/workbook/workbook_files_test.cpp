@@ -3,12 +3,16 @@
 // opens what we save.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/value_text.h"
 #include "platform/automation/com.h"
 #include "platform/spreadsheet/reader_process/program_side/isolated_workbook_source.h"
 #include "platform/spreadsheet/spreadsheet_application.h"
@@ -47,6 +51,21 @@ std::vector<std::vector<std::string>> CellsOf(const vcl::StringGridStore& grid, 
         for (int c = 0; c < cols; ++c) cells[static_cast<size_t>(r)].emplace_back(grid.Cells(c, r));
     }
     return cells;
+}
+
+// The first row of a saved workbook as openpyxl reads it: each cell's value `v` written by the
+// Python expression `cell`, separated by spaces.
+std::string FirstRowByOpenpyxl(const std::string& python, const std::filesystem::path& saved,
+                               const std::string& cell) {
+    // The reader goes by the extension; it gets a copy under the name of what the file is.
+    const auto copy = saved.parent_path() / "copy.xlsx";
+    std::filesystem::copy_file(saved, copy, std::filesystem::copy_options::overwrite_existing);
+    const std::string script =
+        "import openpyxl, sys\n"
+        "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+        "print(' '.join((lambda v: " +
+        cell + ")(c.value) for c in sheet[1]))\n";
+    return CommandOutput(python + " -c \"" + script + "\" " + copy.string() + " 2>&1");
 }
 
 class WorkbookFilesTest : public testing::Test {
@@ -309,13 +328,8 @@ TEST_F(WorkbookFilesTest, ARoundTripKeepsTheKindsOfTheValues) {
 
     const auto saved = folder.Path() / "MyExcelFile.xls";
     ASSERT_TRUE(SaveGridToWorkbook(grid, saved.string()));
-    std::filesystem::copy_file(saved, folder.Path() / "copy.xlsx");
-    const std::string script =
-        "import openpyxl, sys\n"
-        "sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
-        "print(' '.join(type(c.value).__name__ + ':' + repr(c.value) for c in sheet[1]))\n";
-    const std::string output = CommandOutput(python + " -c \"" + script + "\" " +
-                                             (folder.Path() / "copy.xlsx").string() + " 2>&1");
+    const std::string output =
+        FirstRowByOpenpyxl(python, saved, "type(v).__name__ + ':' + repr(v)");
     // A text cell that merely reads "True" comes back a boolean, as in an office application.
     EXPECT_EQ(output,
               "float:2.5 bool:True int:12345678901234568 bool:False float:1.5e-07 bool:True "
@@ -324,6 +338,66 @@ TEST_F(WorkbookFilesTest, ARoundTripKeepsTheKindsOfTheValues) {
     vcl::StringGridStore again;
     ASSERT_TRUE(LoadGridFromWorkbook(again, saved.string()));
     EXPECT_EQ(CellsOf(again, 8, 1), shown);
+}
+
+struct LoadedNumber {
+    const char* written;  // the value as the file holds it
+    const char* shown;    // the table's text of it
+    double saved;         // the number saved for that text: the text's own value
+};
+
+// Numbers as the table shows them, in every form it has: whole, negative, fractions of 15
+// digits, and fractions from 1e15 up to 2^52, whose 15 digits read as another number.
+const LoadedNumber kLoadedNumbers[] = {
+    {"1234567890123456.5", "1.23456789012346E+15", 1234567890123460.0},
+    {"-1234567890123456.5", "-1.23456789012346E+15", -1234567890123460.0},
+    {"4503599627370495.5", "4.5035996273705E+15", 4503599627370500.0},
+    {"999999999999999.5", "1E+15", 1e15},
+    {"1000000000000010.25", "1.00000000000001E+15", 1000000000000010.0},
+    {"-12", "-12", -12},
+    {"-0.125", "-0.125", -0.125},
+    {"123456789.123456789", "123456789.123457", 123456789.123457},
+    {"1.5E-7", "1.5E-07", 1.5e-07},
+    {"4503599627370496", "4503599627370496", 4503599627370496.0},
+};
+
+// A loaded number saves back as a number, whatever form the table shows it in: another reader
+// sees numbers, and the program reads back the text of the number saved.
+TEST_F(WorkbookFilesTest, LoadedNumbersOfEveryShownFormSaveBackAsNumbers) {
+    const std::string python = PythonWith("openpyxl");
+    if (python.empty()) GTEST_SKIP() << "python3-openpyxl is not installed";
+
+    TemporaryFolder folder;
+    const auto foreign = folder.Path() / "foreign.xlsx";
+    std::string cells;
+    for (const LoadedNumber& number : kLoadedNumbers) {
+        cells += std::string("<c><v>") + number.written + "</v></c>";
+    }
+    std::ofstream(foreign, std::ios::binary) << big_text_workbooks::Xlsx(cells);
+    vcl::StringGridStore grid;
+    ASSERT_TRUE(LoadGridFromWorkbook(grid, foreign.string()));
+    const int count = static_cast<int>(std::size(kLoadedNumbers));
+    std::vector<std::string> shown;
+    std::string expected;
+    std::vector<std::string> shownAgain;
+    for (const LoadedNumber& number : kLoadedNumbers) {
+        shown.emplace_back(number.shown);
+        std::array<char, 64> printed{};
+        std::snprintf(printed.data(), printed.size(), "%.17g", number.saved);
+        expected += std::string(expected.empty() ? "" : " ") + printed.data();
+        shownAgain.push_back(base::NumberText(number.saved));
+    }
+    ASSERT_EQ(CellsOf(grid, count, 1), std::vector<std::vector<std::string>>{shown});
+
+    const auto saved = folder.Path() / "MyExcelFile.xls";
+    ASSERT_TRUE(SaveGridToWorkbook(grid, saved.string()));
+    EXPECT_EQ(
+        FirstRowByOpenpyxl(python, saved, "'%.17g' % v if type(v) in (int, float) else repr(v)"),
+        expected + "\n");
+
+    vcl::StringGridStore again;
+    ASSERT_TRUE(LoadGridFromWorkbook(again, saved.string()));
+    EXPECT_EQ(CellsOf(again, count, 1), std::vector<std::vector<std::string>>{shownAgain});
 }
 
 }  // namespace

@@ -122,9 +122,21 @@ std::string XlsxCells(const std::vector<std::pair<std::string, std::string>>& ce
     return Xlsx(row + "</row>", strings);
 }
 
-std::string Windows1251(const std::string& xml) {
+// The part's XML declaration naming `encoding` in place of its own; the bytes stay.
+std::string Declared(const std::string& encoding, const std::string& xml) {
     const auto end = xml.find("?>");
-    return "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" + xml.substr(end + 2);
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>" + xml.substr(end + 2);
+}
+
+std::string Windows1251(const std::string& xml) { return Declared("windows-1251", xml); }
+
+// A workbook whose sheet and shared texts parts say they are in `encoding`.
+std::string XlsxIn(const std::string& encoding, const std::string& rows,
+                   const std::string& strings = "") {
+    std::vector<ZipPart> parts = XlsxParts(rows, strings);
+    parts[3].data = Declared(encoding, parts[3].data);
+    parts[4].data = Declared(encoding, parts[4].data);
+    return BuildZip(parts);
 }
 
 struct Expected {
@@ -348,6 +360,59 @@ const LoadedCase kLoaded[] = {
      },
      "book.xlsx",
      {{1, 1, CellKind::Text, "Привет"}, {1, 2, CellKind::Text, "café"}}},
+    // Converters that hold a letter back until they see whether a combining mark follows.
+    {"XlsxPartsInWindows1258",
+     [] {
+         return XlsxIn("windows-1258",
+                       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\"><v>42</v></c>"
+                       "<c r=\"C1\" t=\"inlineStr\"><is><t>Xin ch\xE0o</t></is></c></row>",
+                       "<si><t>abc</t></si>");
+     },
+     "book.xlsx",
+     {{1, 1, CellKind::Text, "abc"},
+      {1, 2, CellKind::Number, "", 42},
+      {1, 3, CellKind::Text, "Xin chào"}}},
+    {"XlsxPartsInWindows1255",
+     [] {
+         return XlsxIn("windows-1255",
+                       "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" "
+                       "t=\"inlineStr\"><is><t>\xF9\xEC\xE5\xED</t></is></c></row>",
+                       "<si><t>\xD4\xD5\xD6 \xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC"
+                       "\xED\xEE\xEF\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA</t></si>");
+     },
+     "book.xlsx",
+     {{1, 1, CellKind::Text, "װױײ אבגדהוזחטיךכלםמןנסעףפץצקרשת"}, {1, 2, CellKind::Text, "שלום"}}},
+    {"XlsxPartsUnderOtherNamesOfTheirSets",
+     [] {
+         std::vector<ZipPart> parts = XlsxParts(
+             "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" "
+             "t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row>",
+             "<si><t>\xBA\xD2\xB9</t></si>");
+         parts[3].data = Declared("csISOLatin1", parts[3].data);
+         parts[4].data = Declared("TIS-620", parts[4].data);
+         return BuildZip(parts);
+     },
+     "book.xlsx",
+     {{1, 1, CellKind::Text, "บาน"}, {1, 2, CellKind::Text, "café"}}},
+    // Placed as its own reference says, as other programs place it; a cell without one follows
+    // the cell before it in its row element's row.
+    {"XlsxCellWhoseReferenceLeavesItsRow",
+     [] {
+         return Xlsx(
+             "<row r=\"2\"><c r=\"A2\"><f>1</f><v>1</v></c><c r=\"E3\" t=\"n\"><v>2</v></c>"
+             "<c><v>3</v></c><c t=\"inlineStr\"><is><t>четыре</t></is></c></row>"
+             "<row><c><v>5</v></c><c r=\"B1\"><f>6</f><v>6</v></c><c><v>7</v></c></row>");
+     },
+     "book.xlsx",
+     {{2, 1, CellKind::Number, "", 1},
+      {3, 5, CellKind::Number, "", 2},
+      {2, 6, CellKind::Number, "", 3},
+      {2, 7, CellKind::Text, "четыре"},
+      {2, 5, CellKind::Empty, ""},
+      {3, 1, CellKind::Number, "", 5},
+      {1, 2, CellKind::Number, "", 6},
+      {3, 3, CellKind::Number, "", 7},
+      {3, 2, CellKind::Empty, ""}}},
     {"OdsAttributeValuesAndParagraphsWithWhiteSpace",
      [] {
          return OdsCells({"office:value-type=\"string\" office:string-value=\"a\tb\nc\r\nd\"",
@@ -531,10 +596,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"TwoValuesInOneCell",
                     Xlsx("<row r=\"1\"><c r=\"B1\"><v>1</v><v>2</v></c></row>"),
                     "у ячейки B1 больше одного значения"},
-        RefusedCase{"CellOutsideItsRow",
-                    Xlsx("<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"A3\"><v>2</v></c>"
-                         "<c><v>3</v></c></row>"),
-                    "ячейка «A3» записана в строке 2"},
+        RefusedCase{"CellOutsideItsRowBelowTheTable",
+                    Xlsx("<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"A2002\"><v>2</v></c>"
+                         "</row>"),
+                    "значение в строке 2002, столбце 1"},
+        RefusedCase{"TagNamesTheirSetDoesNotHave",
+                    XlsxIn("windows-1252", "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><\x81x/>"),
+                    "имя «\xEF\xBF\xBDx» не читается в кодировке части"},
+
         RefusedCase{"NumberThatIsNoneNamesItsCell",
                     Xlsx("<row r=\"3\"><c r=\"B3\"><v>12abc</v></c></row>"),
                     "в ячейке B3 не число: «12abc»"},

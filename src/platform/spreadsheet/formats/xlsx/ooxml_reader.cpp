@@ -523,7 +523,7 @@ class WorksheetReader {
             valueCount_ = 1;
             referenced_ = false;
             if (reference.empty()) {
-                ++column_;
+                FollowInRow();
             } else {
                 CellAttribute("r", reference, reference);
             }
@@ -545,8 +545,8 @@ class WorksheetReader {
             const auto parsed = std::from_chars(value.data(), value.data() + value.size(), row);
             if (parsed.ec != std::errc() || parsed.ptr != value.data() + value.size()) row = 0;
         }
-        rowGiven_ = row >= 1 && row <= kMaxRows;
-        row_ = rowGiven_ ? row : row_ + 1;
+        rowOfRow_ = row >= 1 && row <= kMaxRows ? row : rowOfRow_ + 1;
+        row_ = rowOfRow_;
         column_ = 0;
     }
 
@@ -573,16 +573,9 @@ class WorksheetReader {
     // `value` with its references resolved, `raw` as written.
     void CellAttribute(std::string_view name, std::string_view raw, std::string_view value) {
         if (name == "r") {
-            const std::string_view reference = value;
-            const int rowOfRow = row_;
-            if (!ParseCellReference(reference, row_, column_)) {
-                throw WorkbookReadError("неверная ссылка на ячейку «" + QuoteFileText(reference) +
-                                        "»");
-            }
-            // Taken as it stands, it would move the cells after it to another row.
-            if (rowGiven_ && row_ != rowOfRow) {
-                throw WorkbookReadError("ячейка «" + QuoteFileText(reference) +
-                                        "» записана в строке " + std::to_string(rowOfRow));
+            // A cell stands where its own reference says, even outside its row element.
+            if (!ParseCellReference(value, row_, column_)) {
+                throw WorkbookReadError("неверная ссылка на ячейку «" + QuoteFileText(value) + "»");
             }
             referenced_ = true;
         } else if (name == "t") {
@@ -593,7 +586,13 @@ class WorksheetReader {
     }
 
     void EndCellAttributes() {
-        if (!referenced_) ++column_;  // a cell without a reference follows the one before it
+        if (!referenced_) FollowInRow();
+    }
+
+    // A cell without a reference follows the one before it, in its row element's row.
+    void FollowInRow() {
+        row_ = rowOfRow_;
+        ++column_;
     }
 
     // The used range the writer announces: room for it at once, as far as a sheet is read.
@@ -699,7 +698,7 @@ class WorksheetReader {
     int phonetic_ = 0;
     bool hasValue_ = false;
     bool hasFormula_ = false;
-    bool rowGiven_ = false;    // the row element says which row it is
+    int rowOfRow_ = 0;         // the row of the current row element
     bool referenced_ = false;  // the current cell says where it is
     int valueCount_ = 0;
     int openCells_ = 0;         // cells begun by the general path and not yet ended

@@ -20,6 +20,8 @@ bool IsSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 bool EndsName(char c) { return IsSpace(c) || c == '/' || c == '>' || c == '='; }
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+// U+FFFD, what a converted part has where its bytes name no character.
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
 // A part in UTF-16 as UTF-8, a piece at a time: a character the caller has no room for waits
 // for the next read, and a surrogate without its pair reads as the replacement character.
@@ -297,6 +299,14 @@ void XmlScanner::FailLimit(const std::string& why) const {
                             "», около байта " + std::to_string(consumed_ + begin_) + ": " + why);
 }
 
+// A name with a byte its part's character set does not have: read on, such a part gives none of
+// the elements a reader looks for, and an empty sheet would pass for what the file holds.
+void XmlScanner::FailUnreadableName(std::string_view name) const {
+    if (converted_ != nullptr && name.find(kReplacementUtf8) != std::string_view::npos) {
+        Fail("имя «" + QuoteFileText(name) + "» не читается в кодировке части");
+    }
+}
+
 bool XmlScanner::Fill() {
     if (sourceDone_) return false;
     std::size_t size = buffer_.size();
@@ -477,6 +487,7 @@ XmlScanner::Scan XmlScanner::ScanStartTag(std::size_t& at) {
     if (p == end_) return Scan::NeedMore;
     const std::string_view name(data + at + 1, p - at - 1);
     if (name.empty()) Fail("тег без имени");
+    FailUnreadableName(name);
     attributes_.clear();
     bool selfClosing = false;
     for (;;) {
@@ -498,6 +509,7 @@ XmlScanner::Scan XmlScanner::ScanStartTag(std::size_t& at) {
         if (p == end_) return Scan::NeedMore;
         if (p == nameFrom) Fail("неверный атрибут в теге «" + QuoteFileText(name) + "»");
         const std::string_view attributeName(data + nameFrom, p - nameFrom);
+        FailUnreadableName(attributeName);
         while (p < end_ && IsSpace(data[p])) ++p;
         if (p == end_) return Scan::NeedMore;
         if (data[p] != '=') Fail("у атрибута «" + QuoteFileText(attributeName) + "» нет значения");

@@ -111,6 +111,7 @@ class XmlScanner {
     Scan ScanMarkup(std::size_t& at);
     Scan ScanStartTag(std::size_t& at);
     Scan ScanEndTag(std::size_t& at);
+    void FailUnreadableName(std::string_view name) const;
     std::string_view Resolve(std::string_view raw, bool attribute);
     void Decode(std::string_view raw, std::string& out, bool attribute) const;
 

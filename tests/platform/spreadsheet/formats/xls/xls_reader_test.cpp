@@ -209,6 +209,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CodePageCase{"NoneIsWindows1252", std::nullopt, "\x80 \x93x\x94 caf\xE9",
                                  "€ “x” café"},
                     CodePageCase{"UnknownIsWindows1252", 4321, "\x80", "€"},
+                    // Converters that hold a letter back until they see what follows.
+                    CodePageCase{"Windows1255", 1255, "\xD4\xD5\xD6 \xF9\xEC\xE5\xED", "װױײ שלום"},
+                    CodePageCase{"Windows1258", 1258, "Xin ch\xE0o 42", "Xin chào 42"},
                     CodePageCase{"MacRoman", 10000, "\x8E", "é"},
                     CodePageCase{"Dos866", 866, "\x8F", "П"},
                     CodePageCase{"ShiftJisOfTwoBytesACharacter", 932, "\x93\xFA\x96\x7B", "日本"},
