@@ -439,9 +439,10 @@ struct Misbehaviour {
     const char* mode;  // what the stand-in reader does, see misbehaving_reader.cpp
     std::string expected;
     int processorSeconds = 120;                 // generous: only "spin" is meant to meet it
-    std::chrono::milliseconds wallTime = 120s;  // and only "sleep" this one
+    std::chrono::milliseconds wallTime = 120s;  // and only a spin under a low ceiling this one
     bool needsAddressSpaceLimit = false;
     std::uint64_t addressSpaceBytes = std::uint64_t{256} << 20;  // enough for the program itself
+    std::chrono::milliseconds stallTime = 60s;  // only readers that stand still meet it
 };
 
 void PrintTo(const Misbehaviour& c, std::ostream* out) { *out << c.mode; }
@@ -460,6 +461,7 @@ TEST_P(MisbehavingReaderTest, EndsInAClearFailure) {
     limits.addressSpaceBytes = c.addressSpaceBytes;
     limits.processorSeconds = c.processorSeconds;
     limits.wallTime = c.wallTime;
+    limits.stallTime = c.stallTime;
     const std::string failure =
         FailureOf([&] { IsolatedWorkbookSource(MISBEHAVING_READER, limits).Read(file); });
     EXPECT_EQ(failure.rfind("Не удалось открыть книгу «" + file.string() + "»: ", 0), 0U)
@@ -472,6 +474,9 @@ constexpr const char* kCrashed =
 constexpr const char* kOutOfMemory =
     "файл повреждён или слишком велик для чтения: на чтение не хватило 256 МБ памяти";
 constexpr const char* kBadData = "программа чтения книг прислала неверные данные";
+constexpr const char* kStalled =
+    "чтение прервано: программа чтения книг 0,5 с не расходовала процессорного времени (она "
+    "зависла или её остановили)";
 
 INSTANTIATE_TEST_SUITE_P(
     Readers, MisbehavingReaderTest,
@@ -495,10 +500,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "не хватает памяти)"},
         Misbehaviour{"TerminatedFromOutside", "terminated",
                      "чтение прервано: программу чтения книг остановил сигнал SIGTERM извне"},
-        Misbehaviour{"EndlessWait", "sleep",
-                     "файл не удалось прочесть за 0,5 с: он повреждён, слишком велик или это не "
-                     "обычный файл",
-                     120, 500ms},
+        // Waiting on nothing, or stopped, a reader uses no processor time: it is given up on
+        // once that stands still, and the message says so rather than blaming the file.
+        Misbehaviour{"EndlessWait", "sleep", kStalled, 120, 120s, false, 256 << 20, 500ms},
+        Misbehaviour{"Stopped", "stop", kStalled, 120, 120s, false, 256 << 20, 500ms},
+        // Working all along, it is given up on at the ceiling; its processor time runs on.
+        Misbehaviour{"StillReadingAtTheCeiling", "spin",
+                     "чтение прервано: программа чтения книг всё ещё читала файл через 1 с", 120,
+                     1s},
         Misbehaviour{"EndlessMemory", "allocate", kOutOfMemory, 120, 120s, true},
         Misbehaviour{"EndlessMemoryInALibraryThread", "allocate-in-thread", kOutOfMemory, 120, 120s,
                      true},

@@ -104,6 +104,8 @@ void Prepare(const spreadsheet::ReadOnlyFile& file) {
     if (mode == "sleep") {
         for (;;) pause();
     }
+    // As a user's kill -STOP leaves it: never continued.
+    if (mode == "stop") raise(SIGSTOP);
     if (mode == "allocate-in-thread") {
         // As a library's own worker thread would: nothing of ours catches what it throws.
         std::thread(AllocateWithoutEnd).join();
