@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 
 #include "platform/spreadsheet/formats/ods/ods_package.h"
 #include "platform/spreadsheet/formats/reader/in_process_workbook_source.h"
+#include "platform/spreadsheet/formats/reader/reader_sandbox.h"
 #include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
 #include "platform/spreadsheet/formats/sheet_checks.h"
 #include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
@@ -216,8 +218,30 @@ std::string StatusLine(pid_t pid, const std::string& field) {
     return {};
 }
 
+// The descriptors a process holds, each with how it may use it ("1w 3r"), in order.
+std::string Descriptors(pid_t pid) {
+    const std::filesystem::path process = "/proc/" + std::to_string(pid);
+    std::map<int, char> held;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(process / "fd", error)) {
+        const std::string fd = entry.path().filename().string();
+        std::ifstream info(process / "fdinfo" / fd);
+        for (std::string line; std::getline(info, line);) {
+            if (line.rfind("flags:", 0) == 0) {
+                const int access = std::stoi(line.substr(6), nullptr, 8) & O_ACCMODE;
+                held[std::stoi(fd)] = access == O_RDONLY ? 'r' : access == O_WRONLY ? 'w' : 'b';
+            }
+        }
+    }
+    std::string text;
+    for (const auto& [fd, access] : held) {
+        text += (text.empty() ? "" : " ") + std::to_string(fd) + access;
+    }
+    return text;
+}
+
 // Seen from outside while it reads a large sheet, the reader runs with its filter on and no way
-// to new privileges.
+// to new privileges, and holds nothing it could write but its reply.
 TEST(IsolatedWorkbookSourceTest, ReaderIsSeenInItsSandboxDuringALoad) {
     TemporaryFolder folder;
     const auto file = folder.Path() / "large.xlsx";
@@ -244,6 +268,7 @@ TEST(IsolatedWorkbookSourceTest, ReaderIsSeenInItsSandboxDuringALoad) {
     });
     int looks = 0;
     int sandboxed = 0;
+    int onlyReplyAndWorkbook = 0;
     std::vector<std::string> seen;
     while (!done) {
         for (const pid_t reader : ChildrenRunning(ROUTEFINDER_READER)) {
@@ -252,7 +277,16 @@ TEST(IsolatedWorkbookSourceTest, ReaderIsSeenInItsSandboxDuringALoad) {
             if (seccomp.empty()) continue;  // ended meanwhile
             ++looks;
             // Before the sandbox closes it is still waiting for its limits and reads nothing.
-            if (seccomp == "2" && noNewPrivileges == "1") ++sandboxed;
+            if (seccomp == "2" && noNewPrivileges == "1") {
+                ++sandboxed;
+                // Standard error is closed just after the filter is on. The sanitizer build
+                // keeps it for its reports, and its runtime keeps the memory map open.
+                const std::string held = Descriptors(reader);
+                if (held == "1w 3r") ++onlyReplyAndWorkbook;
+                if (!ReaderSandboxWidenedForSanitizer() && held != "1w 3r" && held != "1w 2w 3r") {
+                    seen.push_back("descriptors " + held);
+                }
+            }
             if (seccomp != "0" && seccomp != "2") seen.push_back(seccomp + "/" + noNewPrivileges);
         }
         std::this_thread::sleep_for(1ms);
@@ -262,6 +296,9 @@ TEST(IsolatedWorkbookSourceTest, ReaderIsSeenInItsSandboxDuringALoad) {
     EXPECT_EQ(read->SheetAt(0)->LastCell(), (CellAddress{2001, 200}));
     EXPECT_GT(looks, 0) << "the reader was never seen";
     EXPECT_GT(sandboxed, 0) << "the reader was seen " << looks << " times, never in its sandbox";
+    if (!ReaderSandboxWidenedForSanitizer()) {
+        EXPECT_GT(onlyReplyAndWorkbook, 0) << "standard error was never seen closed";
+    }
     EXPECT_TRUE(seen.empty()) << seen.front();
 }
 
