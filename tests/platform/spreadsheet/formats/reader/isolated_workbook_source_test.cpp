@@ -302,6 +302,89 @@ TEST(IsolatedWorkbookSourceTest, ReaderIsSeenInItsSandboxDuringALoad) {
     EXPECT_TRUE(seen.empty()) << seen.front();
 }
 
+// Where the reader cannot close its sandbox it reads nothing, and the program says why in the
+// reader's words when they are a line of text. A sanitizer build's reader writes them to the
+// program's standard error instead.
+TEST(IsolatedWorkbookSourceTest, ReaderThatCannotCloseItsSandboxSaysWhy) {
+    if (ReaderSandboxWidenedForSanitizer()) {
+        GTEST_SKIP() << "this build's reader reports to the program's standard error";
+    }
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "book.xlsx";
+    const std::string refused =
+        "программа чтения книг не смогла закрыть себя в песочнице и не стала читать файл";
+    for (const auto& [mode, expected] :
+         {std::pair{"no-sandbox", refused + " (Landlock: ограничение не принято (ошибка 1))"},
+          std::pair{"no-sandbox-unreadable", refused}}) {
+        WriteBytes(file, mode);
+        const std::string failure =
+            FailureOf([&] { IsolatedWorkbookSource(MISBEHAVING_READER).Read(file); });
+        EXPECT_EQ(failure, "Не удалось открыть книгу «" + file.string() + "»: " + expected);
+    }
+}
+
+// Threads that keep the processor busy until they are ended.
+class BusyLoops {
+  public:
+    explicit BusyLoops(unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            loops_.emplace_back([this] {
+                volatile unsigned long turns = 0;
+                while (!stop_.load(std::memory_order_relaxed)) turns = turns + 1;
+            });
+        }
+    }
+    ~BusyLoops() {
+        stop_ = true;
+        for (std::thread& loop : loops_) loop.join();
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> loops_;
+};
+
+// Processor time bounds the reader's work, not time on the clock: on a machine kept busy by four
+// loops a core (eight on two cores), a large sheet with a third of its cells distinct texts
+// still loads, with the program's own limits, however long the reader then takes on the clock.
+TEST(IsolatedWorkbookSourceTest, LargeSheetLoadsBesideMoreBusyLoopsThanCores) {
+    // A sanitizer build reads many times slower: a fifth of the sheet, and more processor time.
+    const bool sanitized = ReaderSandboxWidenedForSanitizer();
+    const int columns = sanitized ? 400 : 2001;
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "large.xlsx";
+    {
+        Workbook book("b");
+        Sheet& sheet = book.AddSheet("Лист1");
+        for (int row = 1; row <= 2001; ++row) {
+            for (int column = 1; column <= columns; ++column) {
+                if (column % 3 == 0) {
+                    sheet.SetText(row, column, "т" + std::to_string(row * 10000 + column));
+                } else {
+                    sheet.SetNumber(row, column, row + column / 8.0);
+                }
+            }
+        }
+        WriteWorkbookFile(book, file);
+    }
+    ReaderLimits limits;
+    if (sanitized) limits.processorSeconds = 120;
+    std::shared_ptr<Workbook> read;
+    std::string failure;
+    {
+        const BusyLoops busy(std::max(8U, 4 * std::thread::hardware_concurrency()));
+        failure = FailureOf(
+            [&] { read = IsolatedWorkbookSource(ROUTEFINDER_READER, limits).Read(file); });
+    }
+    ASSERT_TRUE(read) << failure;
+    const Sheet& sheet = *read->SheetAt(0);
+    EXPECT_EQ(sheet.LastCell(), (CellAddress{2001, columns}));
+    EXPECT_EQ(sheet.Get(2001, 3).text, "т20010003");
+    EXPECT_EQ(sheet.Get(1000, 2).number, 1000.25);
+}
+
 // A user's ulimit on the program holds for the reader too; the reader then gets the lower of its
 // own limits and the program's, and reads within them.
 TEST(IsolatedWorkbookSourceTest, ProgramUnderLowerLimitsStillReads) {
