@@ -1,6 +1,5 @@
 #include "platform/spreadsheet/formats/reader/reader_sandbox.h"
 
-#include <linux/audit.h>
 #include <linux/capability.h>
 #include <linux/futex.h>
 #include <linux/landlock.h>
@@ -17,7 +16,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string_view>
@@ -40,6 +38,8 @@ struct Condition {
     unsigned index = 0;
     std::uint32_t mask = 0;
     std::uint32_t value = 0;
+
+    bool operator==(const Condition&) const = default;
 };
 
 Condition Is(unsigned index, std::uint32_t value) { return {index, ~std::uint32_t{0}, value}; }
@@ -52,13 +52,7 @@ struct AllowedCall {
     std::string_view name;
     std::vector<Condition> conditions;
 
-    bool operator==(const AllowedCall& other) const {
-        return name == other.name && conditions.size() == other.conditions.size() &&
-               std::equal(conditions.begin(), conditions.end(), other.conditions.begin(),
-                          [](const Condition& a, const Condition& b) {
-                              return a.index == b.index && a.mask == b.mask && a.value == b.value;
-                          });
-    }
+    bool operator==(const AllowedCall&) const = default;
 };
 
 // Every call the reader may make once the sandbox is closed; docs/security.md has the same table.
@@ -169,8 +163,9 @@ std::string DropCapabilities() {
     }
     prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
     __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3]{};
-    if (syscall(SYS_capset, &header, none) != 0)
+    if (syscall(SYS_capset, &header, none) != 0) {
         return SystemError("не удалось отказаться от прав");
+    }
     return {};
 }
 
