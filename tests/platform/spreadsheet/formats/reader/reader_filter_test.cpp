@@ -76,8 +76,9 @@ std::vector<std::string> DocumentedCalls() {
         "mmap",          "mprotect",     "munmap",    "mremap",         "madvise", "futex",
         "clock_gettime", "gettimeofday", "time",      "rt_sigprocmask", "getpid",  "gettid",
         "tgkill",        "exit",         "exit_group"};
-    if (ReaderSandboxWidenedForSanitizer())
+    if (ReaderSandboxWidenedForSanitizer()) {
         calls.insert(calls.end(), {"pipe", "pipe2", "sigaltstack"});
+    }
     return calls;
 }
 
