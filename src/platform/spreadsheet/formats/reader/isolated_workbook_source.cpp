@@ -27,7 +27,6 @@
 #include "platform/spreadsheet/formats/encoding/utf8.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
-#include "platform/spreadsheet/formats/reader/reader_sandbox.h"
 #include "platform/spreadsheet/formats/reader/sheet_message.h"
 #include "platform/spreadsheet/formats/reader/workbook_reader_main.h"
 
@@ -37,6 +36,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kDamagedOrTooLarge = "файл повреждён или слишком велик для чтения";
+
+// A sanitizer build's reader writes its reports to the program's standard error; any other gets
+// a pipe of its own.
+#ifdef ROUTEFINDER_ADDRESS_SANITIZER
+constexpr bool kReaderHasOwnStandardError = false;
+#else
+constexpr bool kReaderHasOwnStandardError = true;
+#endif
 
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& reason) {
     throw WorkbookFileError(WorkbookFileError::Step::Open, file, reason);
@@ -473,10 +480,10 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
     Pipe input = MakePipe();
     Pipe output = MakePipe();
     // Why the reader could not close its sandbox, a line at most: read once it has ended, never
-    // waited for. A sanitizer build's reader reports to the program's standard error instead.
-    const bool ownErrors = !ReaderSandboxWidenedForSanitizer();
-    Pipe errors = ownErrors ? MakePipe() : Pipe{};
-    if (input.read.Get() < 0 || output.read.Get() < 0 || (ownErrors && errors.read.Get() < 0) ||
+    // waited for.
+    Pipe errors = kReaderHasOwnStandardError ? MakePipe() : Pipe{};
+    if (input.read.Get() < 0 || output.read.Get() < 0 ||
+        (kReaderHasOwnStandardError && errors.read.Get() < 0) ||
         (errors.read.Get() >= 0 && fcntl(errors.read.Get(), F_SETFL, O_NONBLOCK) != 0)) {
         Fail(file, "не удалось запустить программу чтения книг: нет свободных дескрипторов");
     }
