@@ -130,8 +130,8 @@ int RunWorkbookReader(int argc, char** argv, const SheetMessageReadFunction& rea
         std::fputs(("routefinder-reader: " + failed + "\n").c_str(), stderr);
         return kReaderExitNoSandbox;
     }
-    // From here the reply is the one descriptor it could write, had the filter not forbidden
-    // the others; a sanitizer build's reports still go to standard error.
+    // The filter lets only the reply be written; without standard error the reply is also the
+    // only descriptor left that could be. A sanitizer build's reports still go there.
     if (!ReaderSandboxWidenedForSanitizer()) close(STDERR_FILENO);
 
     const int status = ReadAndReply(file, read);
