@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -27,6 +28,7 @@
 #include "platform/spreadsheet/formats/writer/workbook_file_writer.h"
 #include "platform/spreadsheet/formats/xls/binary_workbook_builder.h"
 #include "platform/spreadsheet/reader_process/reader_side/in_process_workbook_source.h"
+#include "platform/spreadsheet/reader_process/reader_side/reader_sandbox.h"
 #include "platform/spreadsheet/reader_process/reader_side/workbook_reader_main.h"
 #include "support/file_bytes.h"
 #include "support/fixtures.h"
@@ -216,8 +218,30 @@ std::string StatusLine(pid_t pid, const std::string& field) {
     return {};
 }
 
+// The descriptors a process holds, each with how it may use it ("1w 3r"), in order.
+std::string Descriptors(pid_t pid) {
+    const std::filesystem::path process = "/proc/" + std::to_string(pid);
+    std::map<int, char> held;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(process / "fd", error)) {
+        const std::string fd = entry.path().filename().string();
+        std::ifstream info(process / "fdinfo" / fd);
+        for (std::string line; std::getline(info, line);) {
+            if (line.rfind("flags:", 0) == 0) {
+                const int access = std::stoi(line.substr(6), nullptr, 8) & O_ACCMODE;
+                held[std::stoi(fd)] = access == O_RDONLY ? 'r' : access == O_WRONLY ? 'w' : 'b';
+            }
+        }
+    }
+    std::string text;
+    for (const auto& [fd, access] : held) {
+        text += (text.empty() ? "" : " ") + std::to_string(fd) + access;
+    }
+    return text;
+}
+
 // Seen from outside while it reads a large sheet, the reader runs with its filter on and no way
-// to new privileges.
+// to new privileges, and holds nothing it could write but its reply.
 TEST(IsolatedWorkbookSourceTest, ReaderIsSeenInItsSandboxDuringALoad) {
     TemporaryFolder folder;
     const auto file = folder.Path() / "large.xlsx";
@@ -244,6 +268,7 @@ TEST(IsolatedWorkbookSourceTest, ReaderIsSeenInItsSandboxDuringALoad) {
     });
     int looks = 0;
     int sandboxed = 0;
+    int onlyReplyAndWorkbook = 0;
     std::vector<std::string> seen;
     while (!done) {
         for (const pid_t reader : ChildrenRunning(ROUTEFINDER_READER)) {
@@ -252,7 +277,16 @@ TEST(IsolatedWorkbookSourceTest, ReaderIsSeenInItsSandboxDuringALoad) {
             if (seccomp.empty()) continue;  // ended meanwhile
             ++looks;
             // Before the sandbox closes it is still waiting for its limits and reads nothing.
-            if (seccomp == "2" && noNewPrivileges == "1") ++sandboxed;
+            if (seccomp == "2" && noNewPrivileges == "1") {
+                ++sandboxed;
+                // Standard error is closed just after the filter is on. The sanitizer build
+                // keeps it for its reports, and its runtime keeps the memory map open.
+                const std::string held = Descriptors(reader);
+                if (held == "1w 3r") ++onlyReplyAndWorkbook;
+                if (!ReaderSandboxWidenedForSanitizer() && held != "1w 3r" && held != "1w 2w 3r") {
+                    seen.push_back("descriptors " + held);
+                }
+            }
             if (seccomp != "0" && seccomp != "2") seen.push_back(seccomp + "/" + noNewPrivileges);
         }
         std::this_thread::sleep_for(1ms);
@@ -262,7 +296,93 @@ TEST(IsolatedWorkbookSourceTest, ReaderIsSeenInItsSandboxDuringALoad) {
     EXPECT_EQ(read->SheetAt(0)->LastCell(), (CellAddress{2001, 200}));
     EXPECT_GT(looks, 0) << "the reader was never seen";
     EXPECT_GT(sandboxed, 0) << "the reader was seen " << looks << " times, never in its sandbox";
+    if (!ReaderSandboxWidenedForSanitizer()) {
+        EXPECT_GT(onlyReplyAndWorkbook, 0) << "standard error was never seen closed";
+    }
     EXPECT_TRUE(seen.empty()) << seen.front();
+}
+
+// Where the reader cannot close its sandbox it reads nothing, and the program says why in the
+// reader's words when they are a line of text. A sanitizer build's reader writes them to the
+// program's standard error instead.
+TEST(IsolatedWorkbookSourceTest, ReaderThatCannotCloseItsSandboxSaysWhy) {
+    if (ReaderSandboxWidenedForSanitizer()) {
+        GTEST_SKIP() << "this build's reader reports to the program's standard error";
+    }
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "book.xlsx";
+    const std::string refused =
+        "программа чтения книг не смогла закрыть себя в песочнице и не стала читать файл";
+    for (const auto& [mode, expected] :
+         {std::pair{"no-sandbox", refused + " (Landlock: ограничение не принято (ошибка 1))"},
+          std::pair{"no-sandbox-unreadable", refused}}) {
+        WriteBytes(file, mode);
+        const std::string failure =
+            FailureOf([&] { IsolatedWorkbookSource(MISBEHAVING_READER).Read(file); });
+        EXPECT_EQ(failure, "Не удалось открыть книгу «" + file.string() + "»: " + expected);
+    }
+}
+
+// Threads that keep the processor busy until they are ended.
+class BusyLoops {
+  public:
+    explicit BusyLoops(unsigned count) {
+        for (unsigned i = 0; i < count; ++i) {
+            loops_.emplace_back([this] {
+                volatile unsigned long turns = 0;
+                while (!stop_.load(std::memory_order_relaxed)) turns = turns + 1;
+            });
+        }
+    }
+    ~BusyLoops() {
+        stop_ = true;
+        for (std::thread& loop : loops_) loop.join();
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> loops_;
+};
+
+// Processor time bounds the reader's work, not time on the clock: on a machine kept busy by four
+// loops a core (eight on two cores), a large sheet with a third of its cells distinct texts
+// still loads, with the program's own limits, however long the reader then takes on the clock.
+TEST(IsolatedWorkbookSourceTest, LargeSheetLoadsBesideMoreBusyLoopsThanCores) {
+    // A sanitizer build reads many times slower: a fifth of the sheet, and more processor time.
+    const bool sanitized = ReaderSandboxWidenedForSanitizer();
+    const int columns = sanitized ? 400 : 2001;
+    TemporaryFolder folder;
+    const auto file = folder.Path() / "large.xlsx";
+    {
+        Workbook book("b");
+        Sheet& sheet = book.AddSheet("Лист1");
+        for (int row = 1; row <= 2001; ++row) {
+            for (int column = 1; column <= columns; ++column) {
+                if (column % 3 == 0) {
+                    sheet.SetText(row, column, "т" + std::to_string(row * 10000 + column));
+                } else {
+                    sheet.SetNumber(row, column, row + column / 8.0);
+                }
+            }
+        }
+        WriteWorkbookFile(book, file);
+    }
+    ReaderLimits limits;
+    if (sanitized) limits.processorSeconds = 120;
+    std::shared_ptr<Workbook> read;
+    std::string failure;
+    {
+        const BusyLoops busy(std::max(8U, 4 * std::thread::hardware_concurrency()));
+        failure = FailureOf(
+            [&] { read = IsolatedWorkbookSource(ROUTEFINDER_READER, limits).Read(file); });
+    }
+    ASSERT_TRUE(read) << failure;
+    const Sheet& sheet = *read->SheetAt(0);
+    EXPECT_EQ(sheet.LastCell(), (CellAddress{2001, columns}));
+    EXPECT_EQ(sheet.Get(2001, 3).text, "т20010003");
+    EXPECT_EQ(sheet.Get(1000, 2).number, 1000.25);
 }
 
 // A user's ulimit on the program holds for the reader too; the reader then gets the lower of its
@@ -439,9 +559,10 @@ struct Misbehaviour {
     const char* mode;  // what the stand-in reader does, see misbehaving_reader.cpp
     std::string expected;
     int processorSeconds = 120;                 // generous: only "spin" is meant to meet it
-    std::chrono::milliseconds wallTime = 120s;  // and only "sleep" this one
+    std::chrono::milliseconds wallTime = 120s;  // and only a spin under a low ceiling this one
     bool needsAddressSpaceLimit = false;
     std::uint64_t addressSpaceBytes = std::uint64_t{256} << 20;  // enough for the program itself
+    std::chrono::milliseconds stallTime = 60s;  // only readers that stand still meet it
 };
 
 void PrintTo(const Misbehaviour& c, std::ostream* out) { *out << c.mode; }
@@ -460,6 +581,7 @@ TEST_P(MisbehavingReaderTest, EndsInAClearFailure) {
     limits.addressSpaceBytes = c.addressSpaceBytes;
     limits.processorSeconds = c.processorSeconds;
     limits.wallTime = c.wallTime;
+    limits.stallTime = c.stallTime;
     const std::string failure =
         FailureOf([&] { IsolatedWorkbookSource(MISBEHAVING_READER, limits).Read(file); });
     EXPECT_EQ(failure.rfind("Не удалось открыть книгу «" + file.string() + "»: ", 0), 0U)
@@ -472,6 +594,9 @@ constexpr const char* kCrashed =
 constexpr const char* kOutOfMemory =
     "файл повреждён или слишком велик для чтения: на чтение не хватило 256 МБ памяти";
 constexpr const char* kBadData = "программа чтения книг прислала неверные данные";
+constexpr const char* kStalled =
+    "чтение прервано: программа чтения книг 0,5 с не расходовала процессорного времени (она "
+    "зависла или её остановили)";
 
 INSTANTIATE_TEST_SUITE_P(
     Readers, MisbehavingReaderTest,
@@ -495,10 +620,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "не хватает памяти)"},
         Misbehaviour{"TerminatedFromOutside", "terminated",
                      "чтение прервано: программу чтения книг остановил сигнал SIGTERM извне"},
-        Misbehaviour{"EndlessWait", "sleep",
-                     "файл не удалось прочесть за 0,5 с: он повреждён, слишком велик или это не "
-                     "обычный файл",
-                     120, 500ms},
+        // Waiting on nothing, or stopped, a reader uses no processor time: it is given up on
+        // once that stands still, and the message says so rather than blaming the file.
+        Misbehaviour{"EndlessWait", "sleep", kStalled, 120, 120s, false, 256 << 20, 500ms},
+        Misbehaviour{"Stopped", "stop", kStalled, 120, 120s, false, 256 << 20, 500ms},
+        // Working all along, it is given up on at the ceiling; its processor time runs on.
+        Misbehaviour{"StillReadingAtTheCeiling", "spin",
+                     "чтение прервано: программа чтения книг всё ещё читала файл через 1 с", 120,
+                     1s},
         Misbehaviour{"EndlessMemory", "allocate", kOutOfMemory, 120, 120s, true},
         Misbehaviour{"EndlessMemoryInALibraryThread", "allocate-in-thread", kOutOfMemory, 120, 120s,
                      true},

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -104,6 +105,17 @@ void Prepare(const spreadsheet::ReadOnlyFile& file) {
     if (mode == "sleep") {
         for (;;) pause();
     }
+    // As the reader ends where it cannot close its sandbox, saying why.
+    if (mode == "no-sandbox") {
+        std::fputs("routefinder-reader: Landlock: ограничение не принято (ошибка 1)\n", stderr);
+        std::_Exit(spreadsheet::kReaderExitNoSandbox);
+    }
+    if (mode == "no-sandbox-unreadable") {
+        std::fputs("routefinder-reader: \xff\xfe not a text\n", stderr);
+        std::_Exit(spreadsheet::kReaderExitNoSandbox);
+    }
+    // As a user's kill -STOP leaves it: never continued.
+    if (mode == "stop") raise(SIGSTOP);
     if (mode == "allocate-in-thread") {
         // As a library's own worker thread would: nothing of ours catches what it throws.
         std::thread(AllocateWithoutEnd).join();
@@ -129,8 +141,6 @@ std::shared_ptr<Workbook> Misbehave(const std::shared_ptr<const spreadsheet::Rea
     if (mode == "allocate") AllocateWithoutEnd();
     if (mode == "throw") throw std::runtime_error("library failure");
     if (mode == "exit") std::_Exit(7);
-    // As the reader ends where it cannot close its sandbox.
-    if (mode == "no-sandbox") std::_Exit(spreadsheet::kReaderExitNoSandbox);
     if (mode == "silent") std::_Exit(0);
     if (mode == "garbage") {
         const std::string garbage =

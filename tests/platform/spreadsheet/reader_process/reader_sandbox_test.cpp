@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -18,8 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +57,8 @@ struct Call {
     // The call; for Works, 0 when it did what it should.
     int (*make)(const Held&);
     bool strictBuildsOnly = false;  // lets through what the sanitizer build widens
+    // Standard error is the other file, open for reading and writing, as `2<>log` leaves it.
+    bool standardErrorIsAFile = false;
 };
 
 void PrintTo(const Call& call, std::ostream* out) { *out << call.name; }
@@ -84,8 +89,26 @@ const Call kCalls[] = {
                     ? 0
                     : 1;
      }},
+    // The kernel reads only the low half of an int argument, and so does the filter.
+    {"ReadTheWorkbookWithHighBitsSet", Ending::Works,
+     [](const Held& held) {
+         char byte = 0;
+         const long fd = (1L << 32) | held.workbook;
+         return syscall(SYS_pread64, fd, &byte, 1, 0) == 1 && byte == 'P' ? 0 : 1;
+     }},
     {"WriteTheReply", Ending::Works,
      [](const Held& held) { return write(held.reply, "reply", 5) == 5 ? 0 : 1; }},
+    // The calls themselves, as where the system has no fast path for the clock.
+    {"ReadTheClockWithoutItsFastPath", Ending::Works,
+     [](const Held&) {
+         timespec now{};
+         timeval day{};
+         return syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now) == 0 &&
+                        syscall(SYS_gettimeofday, &day, nullptr) == 0 &&
+                        syscall(SYS_time, nullptr) > 0
+                    ? 0
+                    : 1;
+     }},
     {"SmallAndLargeMemory", Ending::Works,
      [](const Held&) {
          std::vector<std::unique_ptr<char[]>> blocks;
@@ -197,6 +220,21 @@ const Call kCalls[] = {
              mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
          return pages == MAP_FAILED ? 1 : 0;
      }},
+    // Through a shared writable mapping, a descriptor open for reading and writing could be
+    // written without write().
+    {"MapStandardErrorSharedAndWritable", Ending::KilledBySandbox,
+     [](const Held&) {
+         void* pages = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, STDERR_FILENO, 0);
+         if (pages == MAP_FAILED) return 1;
+         std::memcpy(pages, "OWNED", 5);
+         return 0;
+     },
+     false, true},
+    {"MapTheWorkbook", Ending::KilledBySandbox,
+     [](const Held& held) {
+         void* pages = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, held.workbook, 0);
+         return pages == MAP_FAILED ? 1 : 0;
+     }},
     {"MakeMemoryExecutable", Ending::KilledBySandbox,
      [](const Held&) {
          void* pages =
@@ -251,6 +289,7 @@ TEST_P(ReaderSandboxTest, EndsAsTheFilterSays) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(reply[0]);
+        if (call.standardErrorIsAFile) dup2(held.other, STDERR_FILENO);
         PrepareReaderForSandbox();
         if (!CloseReaderSandbox({held.workbook, held.reply}).empty()) _exit(90);
         _exit(call.make(held) == 0 ? 0 : 91);
@@ -309,6 +348,83 @@ TEST(ReaderSandboxTest, LandlockAloneDeniesTheFileSystem) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "status " << status << " (90: Landlock refused, 91: a file was reached)";
     EXPECT_EQ(folder.Files(), std::vector<std::string>{"keys.txt"});
+}
+
+// The first value of a line of /proc/<pid>/<file>, such as "CapEff" of status or "Max open
+// files" (the soft limit) of limits; empty when there is none.
+std::string ProcValue(pid_t pid, const char* file, const std::string& field) {
+    std::ifstream lines("/proc/" + std::to_string(pid) + "/" + file);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(field, 0) == 0) {
+            std::istringstream values(line.substr(field.size() + (line[field.size()] == ':')));
+            std::string value;
+            values >> value;
+            return value;
+        }
+    }
+    return {};
+}
+
+// Run as root the reader would hold every capability; in its sandbox it holds none, and it can
+// open no descriptor, start no process and grow no file. Where the test does not run as root it
+// takes every capability in a user namespace of its own.
+TEST(ReaderSandboxTest, ClosedSandboxHoldsNoCapabilityAndNoRoomForNewResources) {
+    int toParent[2];
+    int toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(toParent[0]);
+        close(toChild[1]);
+        if (geteuid() != 0 && unshare(CLONE_NEWUSER) != 0) _exit(80);
+        // What it holds before, for the parent to see that there was something to drop.
+        const std::string held = ProcValue(getpid(), "status", "CapEff") + "\n";
+        PrepareReaderForSandbox();
+        // The child waits on its "workbook" until the parent has looked.
+        if (!CloseReaderSandbox({toChild[0], toParent[1]}).empty()) _exit(90);
+        char byte = 0;
+        if (write(toParent[1], held.data(), held.size()) != static_cast<ssize_t>(held.size()) ||
+            read(toChild[0], &byte, 1) < 0) {
+            _exit(91);
+        }
+        _exit(0);
+    }
+    close(toParent[1]);
+    close(toChild[0]);
+    std::string heldBefore;
+    for (char byte = 0; read(toParent[0], &byte, 1) == 1 && byte != '\n';) heldBefore += byte;
+    std::vector<std::string> seen;
+    for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"}) {
+        seen.push_back(std::string(set) + " " + ProcValue(child, "status", set));
+    }
+    for (const char* limit : {"Max open files", "Max processes", "Max file size"}) {
+        seen.push_back(std::string(limit) + " " + ProcValue(child, "limits", limit));
+    }
+    close(toChild[1]);
+    close(toParent[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 80) {
+        GTEST_SKIP() << "neither root nor a user namespace here";
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << " (90: no sandbox, 91: the reply or the workbook failed)";
+    const std::string none = "0000000000000000";
+    ASSERT_EQ(heldBefore.size(), none.size());
+    EXPECT_NE(heldBefore, none) << "the child held no capability to drop";
+    std::vector<std::string> expected = {"CapInh " + none, "CapPrm " + none, "CapEff " + none,
+                                         "CapAmb " + none, "Max processes 0"};
+    // The sanitizer build keeps its pipes and its reports to a file.
+    if (!ReaderSandboxWidenedForSanitizer()) {
+        expected.insert(expected.begin() + 4, "Max open files 0");
+        expected.push_back("Max file size 0");
+    } else {
+        seen.erase(seen.begin() + 4);
+        seen.pop_back();
+    }
+    EXPECT_EQ(seen, expected);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 
 #include "platform/spreadsheet/formats/address_sanitizer.h"
 #include "platform/spreadsheet/formats/container/read_only_file.h"
+#include "platform/spreadsheet/formats/encoding/utf8.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
 #include "platform/spreadsheet/reader_process/reply/reader_protocol.h"
@@ -34,6 +36,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kDamagedOrTooLarge = "файл повреждён или слишком велик для чтения";
+
+// A sanitizer build's reader writes its reports to the program's standard error; any other gets
+// a pipe of its own.
+#ifdef ROUTEFINDER_ADDRESS_SANITIZER
+constexpr bool kReaderHasOwnStandardError = false;
+#else
+constexpr bool kReaderHasOwnStandardError = true;
+#endif
 
 [[noreturn]] void Fail(const std::filesystem::path& file, const std::string& reason) {
     throw WorkbookFileError(WorkbookFileError::Step::Open, file, reason);
@@ -82,18 +92,21 @@ std::vector<std::string> ReaderEnvironment() {
     return environment;
 }
 
-// The reader's standard input and output, the workbook at its place, its signals as a new
-// program's, and none of the program's other open files. posix_spawn, not fork: a fork would copy
-// the program's page tables and make its every later write to memory fault once, which on a large
-// table costs as much as the reading.
+// The reader's standard input, output and error, the workbook at its place, its signals as a
+// new program's, and none of the program's other open files. Without `errors` it keeps the
+// program's standard error. posix_spawn, not fork: a fork would copy the program's page tables
+// and make its every later write to memory fault once, which on a large table costs as much as
+// the reading.
 class SpawnSettings {
   public:
-    SpawnSettings(int input, int output, int workbook) {
+    SpawnSettings(int input, int output, int errors, int workbook) {
         posix_spawn_file_actions_init(&actions_);
         posix_spawnattr_init(&attributes_);
         ok_ =
             posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO) == 0 &&
             posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO) == 0 &&
+            (errors < 0 ||
+             posix_spawn_file_actions_adddup2(&actions_, errors, STDERR_FILENO) == 0) &&
             posix_spawn_file_actions_adddup2(&actions_, workbook, kReaderWorkbookDescriptor) == 0 &&
             posix_spawn_file_actions_addclosefrom_np(&actions_, kReaderWorkbookDescriptor + 1) == 0;
         sigset_t none;
@@ -128,6 +141,64 @@ struct ChildEnd {
     std::chrono::milliseconds processorTime{0};
 };
 
+// How taking in the reply ended: the reader closed it, sent more than any sheet, or was given up
+// on while it still ran.
+enum class Ending { Complete, Oversized, Stalled, StillReading };
+
+// Whether a running reader is still worth waiting for. Its processor time, from the kernel's
+// clock for the process, must advance (or its reply grow) within the stall time: a reader that
+// waits on nothing, or was stopped, uses none. A reader working slowly on a busy machine is
+// waited for up to the ceiling; its processor-time limit bounds the work itself.
+class ReaderWatch {
+  public:
+    ReaderWatch(pid_t pid, std::chrono::milliseconds stall, std::chrono::milliseconds ceiling)
+        : stall_(stall), ceiling_(Clock::now() + ceiling), progress_(Clock::now()) {
+        // The child is not reaped while it is watched, so the pid and its clock stay its own.
+        // Without the clock only the ceiling holds.
+        hasClock_ = clock_getcpuclockid(pid, &clock_) == 0;
+        used_ = Used();
+    }
+
+    // The reply grew.
+    void Progressed() { progress_ = Clock::now(); }
+
+    // Why to give the reader up now, if it should be.
+    std::optional<Ending> Verdict() {
+        const Clock::time_point now = Clock::now();
+        if (const std::int64_t used = Used(); used != used_) {
+            used_ = used;
+            progress_ = now;
+        }
+        if (now >= ceiling_) return Ending::StillReading;
+        if (hasClock_ && now - progress_ >= stall_) return Ending::Stalled;
+        return std::nullopt;
+    }
+
+    // How long a wait may last before the verdict can change.
+    [[nodiscard]] int WaitMilliseconds() const {
+        Clock::time_point next = ceiling_;
+        if (hasClock_) next = std::min(next, progress_ + stall_);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        return static_cast<int>(std::clamp<std::int64_t>(left + 1, 1, INT_MAX));
+    }
+
+  private:
+    // The process's processor time in nanoseconds, all its threads together.
+    [[nodiscard]] std::int64_t Used() const {
+        timespec time{};
+        if (!hasClock_ || clock_gettime(clock_, &time) != 0) return used_;
+        return std::int64_t{time.tv_sec} * 1000000000 + time.tv_nsec;
+    }
+
+    std::chrono::milliseconds stall_;
+    Clock::time_point ceiling_;
+    Clock::time_point progress_;
+    clockid_t clock_{};
+    bool hasClock_ = false;
+    std::int64_t used_ = 0;
+};
+
 std::chrono::milliseconds ProcessorTime(const rusage& usage) {
     const auto ms = [](const timeval& time) {
         return std::chrono::milliseconds(std::int64_t{time.tv_sec} * 1000 + time.tv_usec / 1000);
@@ -157,8 +228,9 @@ class Child {
         pid_ = -1;
         return status;
     }
-    // How the child ended once it has, or nothing when the deadline came first.
-    std::optional<ChildEnd> WaitUntil(Clock::time_point deadline) {
+    // How the child ended once it has; nothing, with `givenUp` saying why, when the watch gives
+    // it up first.
+    std::optional<ChildEnd> WaitWhileWorking(ReaderWatch& watch, Ending& givenUp) {
         const FileDescriptor exited(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
         for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, kMaxPause)) {
             ChildEnd end;
@@ -174,15 +246,17 @@ class Child {
                 pid_ = -1;
                 return ChildEnd{};
             }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return std::nullopt;
+            if (const std::optional<Ending> verdict = watch.Verdict()) {
+                givenUp = *verdict;
+                return std::nullopt;
+            }
             if (exited.Get() >= 0) {
-                pollfd watch{exited.Get(), POLLIN, 0};
-                poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
+                pollfd ended{exited.Get(), POLLIN, 0};
+                poll(&ended, 1, watch.WaitMilliseconds());
             } else {
                 // No process descriptors on this system: look again a little later.
-                usleep(static_cast<useconds_t>(std::min(pause, left).count() * 1000));
+                const auto wait = std::min<std::int64_t>(pause.count(), watch.WaitMilliseconds());
+                usleep(static_cast<useconds_t>(wait * 1000));
             }
         }
     }
@@ -281,26 +355,36 @@ class ReplyBuffer {
     std::size_t emptyTo_ = 0;
 };
 
-enum class Ending { Complete, TimedOut, TooLong };
-
-// Reads the child's output until it closes it, the deadline passes or it exceeds any message.
-Ending ReadReply(int fd, Clock::time_point deadline, ReplyBuffer& reply) {
+// Reads the child's output until it closes it, exceeds any message or the watch gives it up.
+Ending ReadReply(int fd, ReaderWatch& watch, ReplyBuffer& reply) {
     constexpr std::size_t kChunk = std::size_t{1} << 20;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return Ending::TimedOut;
-        pollfd watch{fd, POLLIN, 0};
-        const int ready =
-            poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX)));
-        if (ready < 0 && errno != EINTR) return Ending::TimedOut;
-        if (ready <= 0) continue;
-        const ssize_t got = read(fd, reply.Room(kChunk), kChunk);
-        if (got > 0) reply.Grew(static_cast<std::size_t>(got));
-        if (got == 0) return Ending::Complete;
-        if (got < 0 && errno != EINTR) return Ending::Complete;
-        if (reply.Size() > kMaxSheetMessageBytes) return Ending::TooLong;
+        pollfd readable{fd, POLLIN, 0};
+        if (poll(&readable, 1, watch.WaitMilliseconds()) > 0) {
+            const ssize_t got = read(fd, reply.Room(kChunk), kChunk);
+            if (got == 0 || (got < 0 && errno != EINTR)) return Ending::Complete;
+            if (got > 0) {
+                reply.Grew(static_cast<std::size_t>(got));
+                watch.Progressed();
+            }
+            if (reply.Size() > kMaxSheetMessageBytes) return Ending::Oversized;
+        }
+        if (const std::optional<Ending> verdict = watch.Verdict()) return *verdict;
     }
+}
+
+// What the reader wrote to its standard error before its sandbox closed: its first line after
+// the reader's name, when that is short, well-formed UTF-8; otherwise nothing. It never waits:
+// the reader has ended.
+std::string ReaderComplaint(int fd) {
+    char bytes[512];
+    const ssize_t got = fd >= 0 ? read(fd, bytes, sizeof bytes) : -1;
+    if (got <= 0) return {};
+    std::string_view line(bytes, static_cast<std::size_t>(got));
+    line = line.substr(0, line.find('\n'));
+    constexpr std::string_view kName = "routefinder-reader: ";
+    if (line.starts_with(kName)) line.remove_prefix(kName.size());
+    return IsUtf8(line) ? std::string(line) : std::string();
 }
 
 // The lower of `wanted` and the soft limit this process runs under.
@@ -395,17 +479,22 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
     // are set.
     Pipe input = MakePipe();
     Pipe output = MakePipe();
-    if (input.read.Get() < 0 || output.read.Get() < 0) {
+    // Why the reader could not close its sandbox, a line at most: read once it has ended, never
+    // waited for.
+    Pipe errors = kReaderHasOwnStandardError ? MakePipe() : Pipe{};
+    if (input.read.Get() < 0 || output.read.Get() < 0 ||
+        (kReaderHasOwnStandardError && errors.read.Get() < 0) ||
+        (errors.read.Get() >= 0 && fcntl(errors.read.Get(), F_SETFL, O_NONBLOCK) != 0)) {
         Fail(file, "не удалось запустить программу чтения книг: нет свободных дескрипторов");
     }
     // A larger pipe saves the reader and us some thousand turns on a large sheet.
     fcntl(output.read.Get(), F_SETPIPE_SZ, 1 << 20);
 
-    const Clock::time_point deadline = Clock::now() + limits_.wallTime;
     pid_t pid = -1;
     int spawnError = EINVAL;
     {
-        const SpawnSettings settings(input.read.Get(), output.write.Get(), workbookFd);
+        const SpawnSettings settings(input.read.Get(), output.write.Get(), errors.write.Get(),
+                                     workbookFd);
         if (settings.Ok()) {
             spawnError = posix_spawn(&pid, reader.c_str(), settings.Actions(),
                                      settings.Attributes(), argv, envp.data());
@@ -419,6 +508,7 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
     Child child(pid);
     input.read.Close();
     output.write.Close();
+    errors.write.Close();
     raised.Close();
     workbook.reset();
 
@@ -438,20 +528,30 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
     }
     input.write.Close();
 
+    ReaderWatch watch(pid, limits_.stallTime, limits_.wallTime);
     const auto kept = std::make_shared<ReplyBuffer>();
     ReplyBuffer& reply = *kept;
-    const Ending ending = ReadReply(output.read.Get(), deadline, reply);
+    Ending ending = ReadReply(output.read.Get(), watch, reply);
     output.read.Close();
     std::optional<ChildEnd> end;
-    if (ending == Ending::Complete) end = child.WaitUntil(deadline);
+    if (ending == Ending::Complete) end = child.WaitWhileWorking(watch, ending);
     if (!end) {
         child.Kill();
         child.Wait();
-        if (ending == Ending::TooLong) {
-            Fail(file, "программа чтения книг прислала больше данных, чем вмещает лист");
+        switch (ending) {
+            case Ending::Oversized:
+                Fail(file, "программа чтения книг прислала больше данных, чем вмещает лист");
+            case Ending::Stalled:
+                Fail(file, "чтение прервано: программа чтения книг " +
+                               SecondsText(limits_.stallTime) +
+                               " не расходовала процессорного времени (она зависла или её "
+                               "остановили)");
+            case Ending::StillReading:
+            case Ending::Complete:
+                break;
         }
-        Fail(file, "файл не удалось прочесть за " + SecondsText(limits_.wallTime) +
-                       ": он повреждён, слишком велик или это не обычный файл");
+        Fail(file, "чтение прервано: программа чтения книг всё ещё читала файл через " +
+                       SecondsText(limits_.wallTime));
     }
 
     const int status = end->status;
@@ -476,9 +576,10 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (code == kReaderExitNoSandbox) {
+        const std::string why = ReaderComplaint(errors.read.Get());
         Fail(file,
-             "программа чтения книг не смогла закрыть себя в песочнице и не стала читать "
-             "файл (подробности она пишет в стандартный поток ошибок)");
+             "программа чтения книг не смогла закрыть себя в песочнице и не стала читать файл" +
+                 (why.empty() ? std::string() : " (" + why + ")"));
     }
     if (code == kReaderExitOutOfMemory) {
         Fail(file, std::string(kDamagedOrTooLarge) + ": на чтение не хватило " +

@@ -10,11 +10,14 @@
 
 namespace spreadsheet {
 
-// What one read may use before it is stopped.
+// What one read may use before it is stopped. Processor time bounds the work; on a busy machine
+// the same work takes longer, so the reader is ended for time on the clock only when its
+// processor time stands still (a hang, or a reader stopped) or at a ceiling far past any read.
 struct ReaderLimits {
     std::uint64_t addressSpaceBytes = std::uint64_t{1} << 30;
     int processorSeconds = 10;
-    std::chrono::milliseconds wallTime{15000};
+    std::chrono::milliseconds stallTime{10000};
+    std::chrono::milliseconds wallTime{std::chrono::minutes(5)};
 };
 
 class IsolatedWorkbookSource final : public WorkbookFileSource {

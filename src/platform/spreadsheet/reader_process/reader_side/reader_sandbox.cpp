@@ -1,22 +1,24 @@
 #include "platform/spreadsheet/reader_process/reader_side/reader_sandbox.h"
 
-#include <linux/audit.h>
-#include <linux/filter.h>
+#include <linux/capability.h>
 #include <linux/futex.h>
 #include <linux/landlock.h>
 #include <linux/seccomp.h>
+#include <seccomp.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <initializer_list>
-#include <vector>
+#include <memory>
+#include <string_view>
 
 #include "platform/spreadsheet/formats/address_sanitizer.h"
 #ifdef ROUTEFINDER_ADDRESS_SANITIZER
@@ -30,173 +32,225 @@ std::string SystemError(const char* what) {
     return std::string(what) + " (ошибка " + std::to_string(errno) + ")";
 }
 
-#if defined(__x86_64__)
+// A condition on an int argument: (argument & mask) == value. The kernel reads only the low 32
+// bits of an int, so only those are compared, whatever a caller leaves in the high ones.
+struct Condition {
+    unsigned index = 0;
+    std::uint32_t mask = 0;
+    std::uint32_t value = 0;
 
-// A condition on one argument of a call; a call whose arguments fail one is killed.
-struct Argument {
-    enum class Test { OneOf, NoBitsOf };
-    int index = 0;
-    Test test = Test::OneOf;
-    // OneOf compares the low 32 bits, which is all the kernel reads of an int argument.
-    std::initializer_list<std::uint32_t> values;
-    std::uint64_t mask = 0;
+    bool operator==(const Condition&) const = default;
 };
 
-Argument OneOf(int index, std::initializer_list<std::uint32_t> values) {
-    return {index, Argument::Test::OneOf, values, 0};
-}
-Argument NoBitsOf(int index, std::uint64_t mask) {
-    return {index, Argument::Test::NoBitsOf, {}, mask};
-}
+Condition Is(unsigned index, std::uint32_t value) { return {index, ~std::uint32_t{0}, value}; }
+Condition HasBits(unsigned index, std::uint32_t bits) { return {index, bits, bits}; }
+Condition LacksBits(unsigned index, std::uint32_t bits) { return {index, bits, 0}; }
 
-constexpr std::uint32_t ArgumentLow(int index) {
-    return static_cast<std::uint32_t>(offsetof(seccomp_data, args) +
-                                      8 * static_cast<std::size_t>(index));
-}
-constexpr std::uint32_t ArgumentHigh(int index) { return ArgumentLow(index) + 4; }
+// A call allowed when all of its conditions hold; a call with several entries is allowed when
+// any one entry's do. A name the architecture lacks is left out there.
+struct AllowedCall {
+    std::string_view name;
+    std::vector<Condition> conditions;
 
-// A filter written as a list of allowed calls, each rule a block that either returns or falls
-// through to the next; a call no rule allows is killed at the end.
-class Filter {
-  public:
-    explicit Filter(std::uint32_t kill) : kill_(kill) {
-        // Another architecture's numbers would mean other calls: only x86-64's, without x32's.
-        Load(offsetof(seccomp_data, arch));
-        Jump(BPF_JEQ, AUDIT_ARCH_X86_64, 1, 0);
-        Return(kill_);
-        Load(offsetof(seccomp_data, nr));
-        Jump(BPF_JGE, __X32_SYSCALL_BIT, 0, 1);
-        Return(kill_);
-    }
-
-    void Allow(int call, std::initializer_list<Argument> arguments = {}) {
-        Load(offsetof(seccomp_data, nr));
-        const std::size_t check = code_.size();
-        Jump(BPF_JEQ, static_cast<std::uint32_t>(call), 0, 0);
-        std::vector<std::size_t> toKill;
-        for (const Argument& argument : arguments) {
-            if (argument.test == Argument::Test::OneOf) {
-                Load(ArgumentLow(argument.index));
-                std::vector<std::size_t> toNext;
-                for (const std::uint32_t value : argument.values) {
-                    toNext.push_back(code_.size());
-                    Jump(BPF_JEQ, value, 0, 0);
-                }
-                toKill.push_back(code_.size());
-                Jump(BPF_JA, 0, 0, 0);
-                for (const std::size_t at : toNext) code_[at].jt = Distance(at, code_.size());
-            } else {
-                for (const auto& [offset, bits] :
-                     {std::pair{ArgumentHigh(argument.index),
-                                static_cast<std::uint32_t>(argument.mask >> 32)},
-                      std::pair{ArgumentLow(argument.index),
-                                static_cast<std::uint32_t>(argument.mask)}}) {
-                    if (bits == 0) continue;
-                    Load(offset);
-                    toKill.push_back(code_.size());
-                    Jump(BPF_JSET, bits, 0, 0);
-                }
-            }
-        }
-        Return(SECCOMP_RET_ALLOW);
-        if (!toKill.empty()) {
-            for (const std::size_t at : toKill) {
-                if (BPF_OP(code_[at].code) == BPF_JA) {
-                    code_[at].k = Distance(at, code_.size());
-                } else {
-                    code_[at].jt = Distance(at, code_.size());
-                }
-            }
-            Return(kill_);
-        }
-        code_[check].jf = Distance(check, code_.size());
-    }
-
-    // Ends the list.
-    std::vector<sock_filter> Finish() {
-        Return(kill_);
-        return code_;
-    }
-
-  private:
-    void Load(std::size_t offset) {
-        code_.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<std::uint32_t>(offset)));
-    }
-    void Jump(std::uint16_t test, std::uint32_t value, std::uint8_t ifTrue, std::uint8_t ifFalse) {
-        code_.push_back(BPF_JUMP(BPF_JMP | test | BPF_K, value, ifTrue, ifFalse));
-    }
-    void Return(std::uint32_t action) { code_.push_back(BPF_STMT(BPF_RET | BPF_K, action)); }
-    // Jumps are relative to the next instruction; a rule is far shorter than 256 of them.
-    static std::uint8_t Distance(std::size_t from, std::size_t to) {
-        return static_cast<std::uint8_t>(to - from - 1);
-    }
-
-    std::uint32_t kill_;
-    std::vector<sock_filter> code_;
+    bool operator==(const AllowedCall&) const = default;
 };
 
-// What ends the process: the whole process where the kernel can (4.14 and later), so that the
-// program sees SIGSYS whatever thread made the call.
-std::uint32_t KillAction() {
-    std::uint32_t action = SECCOMP_RET_KILL_PROCESS;
-    if (syscall(SYS_seccomp, SECCOMP_GET_ACTION_AVAIL, 0, &action) == 0) return action;
-    return SECCOMP_RET_KILL_THREAD;
-}
-
-// The calls the reader was seen making once the sandbox closes (strace -f over every test
-// workbook and a large one, docs/security.md), and those of glibc's malloc and abort. No signal
-// handler is installed, so no rt_sigreturn: no frame forged on the stack can be returned to.
-std::vector<sock_filter> ReaderFilter(const ReaderSandboxDescriptors& kept) {
+// Every call the reader may make once the sandbox is closed; docs/security.md has the same table.
+// They are the calls the reader was seen making (strace -f over every test workbook and a large
+// one), those of glibc's malloc and abort, and the clock. No signal handler is installed, so no
+// rt_sigreturn: no frame forged on the stack can be returned to.
+std::vector<AllowedCall> ReaderAllowedCalls(const ReaderSandboxDescriptors& kept, pid_t process) {
     const auto workbook = static_cast<std::uint32_t>(kept.workbook);
     const auto reply = static_cast<std::uint32_t>(kept.reply);
-    Filter filter(KillAction());
+    constexpr auto kNoDescriptor = static_cast<std::uint32_t>(-1);
+    std::vector<AllowedCall> calls = {
+        {"pread64", {Is(0, workbook)}},
+        {"read", {Is(0, workbook)}},
+        {"lseek", {Is(0, workbook)}},
+        {"write", {Is(0, reply)}},
+        // Closing can only take away.
+        {"close", {}},
+        // The allocator's memory: anonymous only, so that no file can be written through a
+        // shared mapping of a descriptor, and never executable, so that no code can be brought
+        // in. glibc's malloc grows a heap with mprotect and a large block with mremap, which
+        // moves only mappings made here.
+        {"brk", {}},
+        {"mmap", {LacksBits(2, PROT_EXEC), HasBits(3, MAP_ANONYMOUS), Is(4, kNoDescriptor)}},
+        {"mprotect", {LacksBits(2, PROT_EXEC)}},
+        {"munmap", {}},
+        {"mremap", {}},
+        // The advice glibc's malloc gives: pages returned, and huge pages asked for.
+        {"madvise", {Is(2, MADV_DONTNEED)}},
+        {"madvise", {Is(2, MADV_HUGEPAGE)}},
+        // A once-only initialisation that completes wakes its waiters, even with none; only the
+        // process-private operations.
+        {"futex", {Is(1, FUTEX_WAIT | FUTEX_PRIVATE_FLAG)}},
+        {"futex", {Is(1, FUTEX_WAKE | FUTEX_PRIVATE_FLAG)}},
+        // The clock, where the system's fast path (the vDSO) does not answer without a call.
+        {"clock_gettime", {}},
+        {"gettimeofday", {}},
+        {"time", {}},
+        // abort(): its signal to this very process and nothing else.
+        {"rt_sigprocmask", {}},
+        {"getpid", {}},
+        {"gettid", {}},
+        {"tgkill", {Is(0, static_cast<std::uint32_t>(process)), Is(2, SIGABRT)}},
+        {"exit", {}},
+        {"exit_group", {}},
+    };
 #ifdef ROUTEFINDER_ADDRESS_SANITIZER
     // The sanitizer build only. Its reports go to standard error, and UndefinedBehaviorSanitizer
     // tells readable memory from unreadable by writing it into a pipe of its own, a new pipe for
-    // each type it checks. Its leak check at exit would need threads, ptrace and /proc, which
-    // no filter worth the name allows: the reader skips it (RunWorkbookReader), and the tests
-    // that read in process check the same reading code for leaks.
-    // The first rule for a call decides: these come before the strict ones.
-    filter.Allow(SYS_write);
-    filter.Allow(SYS_pipe2);
-    filter.Allow(SYS_pipe);
-    // Its exit takes down the signal stack it set up, and its allocator gives other advice.
-    filter.Allow(SYS_sigaltstack);
-    filter.Allow(SYS_madvise);
+    // each type it checks. Its exit takes down the signal stack it set up, and its allocator
+    // gives other advice. Its leak check at exit would need threads, ptrace and /proc, which no
+    // filter worth the name allows: the reader skips it (RunWorkbookReader), and the tests that
+    // read in process check the same reading code for leaks.
+    for (AllowedCall& call : calls) {
+        if (call.name == "write" || call.name == "madvise") call.conditions.clear();
+    }
+    calls.erase(std::unique(calls.begin(), calls.end()), calls.end());
+    calls.insert(calls.end(), {{"pipe", {}}, {"pipe2", {}}, {"sigaltstack", {}}});
 #endif
-    filter.Allow(SYS_pread64, {OneOf(0, {workbook})});
-    filter.Allow(SYS_read, {OneOf(0, {workbook})});
-    filter.Allow(SYS_lseek, {OneOf(0, {workbook})});
-    filter.Allow(SYS_write, {OneOf(0, {reply})});
-    // Closing can only take away.
-    filter.Allow(SYS_close);
-    // The allocator's memory, never executable: no code can be brought in. glibc's malloc
-    // grows a heap with mprotect and a large block with mremap.
-    filter.Allow(SYS_brk);
-    filter.Allow(SYS_mmap, {NoBitsOf(2, PROT_EXEC)});
-    filter.Allow(SYS_mprotect, {NoBitsOf(2, PROT_EXEC)});
-    filter.Allow(SYS_munmap);
-    filter.Allow(SYS_mremap);
-    // The advice glibc's malloc gives: pages returned, and huge pages asked for.
-    filter.Allow(SYS_madvise, {OneOf(2, {MADV_DONTNEED, MADV_HUGEPAGE})});
-    // A once-only initialisation that completes wakes its waiters, even with none; only the
-    // process-private operations.
-    filter.Allow(SYS_futex,
-                 {OneOf(1, {FUTEX_WAIT | FUTEX_PRIVATE_FLAG, FUTEX_WAKE | FUTEX_PRIVATE_FLAG})});
-    // abort(): its signal to this very process and nothing else.
-    filter.Allow(SYS_rt_sigprocmask);
-    filter.Allow(SYS_getpid);
-    filter.Allow(SYS_gettid);
-    filter.Allow(SYS_tgkill, {OneOf(0, {static_cast<std::uint32_t>(getpid())}),
-                              OneOf(2, {static_cast<std::uint32_t>(SIGABRT)})});
-    filter.Allow(SYS_exit);
-    filter.Allow(SYS_exit_group);
-    return filter.Finish();
+    return calls;
 }
 
-#endif  // __x86_64__
+std::uint32_t SeccompArchitecture(SandboxArchitecture architecture) {
+    switch (architecture) {
+        case SandboxArchitecture::X86_64:
+            return SCMP_ARCH_X86_64;
+        case SandboxArchitecture::Arm64:
+            return SCMP_ARCH_AARCH64;
+    }
+    return SCMP_ARCH_NATIVE;
+}
+
+struct ReleaseFilter {
+    void operator()(void* context) const { seccomp_release(context); }
+};
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    [[nodiscard]] int Get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+std::string SeccompError(const char* what, int result) {
+    return std::string(what) + " (ошибка " + std::to_string(-result) + ")";
+}
+
+// Drops every capability the process holds (it holds some when run as root): what the sandbox
+// denies must not be what a privilege allows. The bounding set goes first, while CAP_SETPCAP
+// may still be held, then the ambient, effective, permitted and inheritable sets.
+std::string DropCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct held[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, held) != 0) return SystemError("не удалось узнать права");
+    if (std::all_of(std::begin(held), std::end(held), [](const __user_cap_data_struct& set) {
+            return set.effective == 0 && set.permitted == 0 && set.inheritable == 0;
+        })) {
+        return {};
+    }
+    for (int capability = 0; prctl(PR_CAPBSET_READ, capability, 0, 0, 0) >= 0; ++capability) {
+        prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);  // refused without CAP_SETPCAP: harmless
+    }
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capset, &header, none) != 0) {
+        return SystemError("не удалось отказаться от прав");
+    }
+    return {};
+}
+
+// No descriptor opened, no process started and no file grown from here on. The descriptors held
+// stay usable; what is already open is all reading needs. The sanitizer build keeps its pipes
+// and its reports to a standard error that may be a file.
+std::string LimitNewResources() {
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_NPROC, &none) != 0) return SystemError("не удалось запретить процессы");
+    if (ReaderSandboxWidenedForSanitizer()) return {};
+    if (setrlimit(RLIMIT_NOFILE, &none) != 0 || setrlimit(RLIMIT_FSIZE, &none) != 0) {
+        return SystemError("не удалось запретить новые файлы");
+    }
+    return {};
+}
 
 }  // namespace
+
+std::optional<SandboxArchitecture> NativeSandboxArchitecture() {
+#if defined(__x86_64__) && !defined(__ILP32__)
+    return SandboxArchitecture::X86_64;
+#elif defined(__aarch64__) && !defined(__ILP32__)
+    return SandboxArchitecture::Arm64;
+#else
+    return std::nullopt;
+#endif
+}
+
+ReaderFilter ReaderFilterProgram(SandboxArchitecture architecture,
+                                 const ReaderSandboxDescriptors& kept, pid_t process) {
+    // The whole process where the kernel can (4.14 and later), so that the program sees SIGSYS
+    // whatever thread made the call.
+    const std::uint32_t kill = seccomp_api_get() >= 3 ? SCMP_ACT_KILL_PROCESS : SCMP_ACT_KILL;
+    const std::unique_ptr<void, ReleaseFilter> context(seccomp_init(kill));
+    if (!context) return {{}, "фильтр системных вызовов не создан"};
+    const std::uint32_t target = SeccompArchitecture(architecture);
+    // Only the target's calls: another architecture's numbers, and x32's, mean other calls.
+    if (target != seccomp_arch_native()) {
+        if (const int added = seccomp_arch_add(context.get(), target); added != 0) {
+            return {{}, SeccompError("фильтр: архитектура не добавлена", added)};
+        }
+        if (const int removed = seccomp_arch_remove(context.get(), SCMP_ARCH_NATIVE);
+            removed != 0) {
+            return {{}, SeccompError("фильтр: архитектура не убрана", removed)};
+        }
+    }
+    if (const int set = seccomp_attr_set(context.get(), SCMP_FLTATR_ACT_BADARCH, kill); set != 0) {
+        return {{}, SeccompError("фильтр: действие для чужой архитектуры не задано", set)};
+    }
+    for (const AllowedCall& call : ReaderAllowedCalls(kept, process)) {
+        const std::string name(call.name);
+        if (seccomp_syscall_resolve_name_arch(target, name.c_str()) < 0) continue;
+        // libseccomp takes the number this build knows the call by, and finds the target's.
+        const int number = seccomp_syscall_resolve_name(name.c_str());
+        std::vector<scmp_arg_cmp> compares;
+        for (const Condition& condition : call.conditions) {
+            compares.push_back(
+                {condition.index, SCMP_CMP_MASKED_EQ, condition.mask, condition.value});
+        }
+        if (const int added =
+                seccomp_rule_add_array(context.get(), SCMP_ACT_ALLOW, number,
+                                       static_cast<unsigned>(compares.size()), compares.data());
+            added != 0) {
+            return {{},
+                    SeccompError(("фильтр: правило для " + name + " не принято").c_str(), added)};
+        }
+    }
+    // libseccomp writes the program to a descriptor: a file in memory, read back whole.
+    const Descriptor written(memfd_create("reader-filter", MFD_CLOEXEC));
+    if (written.Get() < 0) return {{}, SystemError("фильтр: нет файла в памяти")};
+    if (const int exported = seccomp_export_bpf(context.get(), written.Get()); exported != 0) {
+        return {{}, SeccompError("фильтр не записан", exported)};
+    }
+    const off_t size = lseek(written.Get(), 0, SEEK_END);
+    constexpr off_t kMostBytes = BPF_MAXINSNS * off_t{sizeof(sock_filter)};
+    if (size <= 0 || size > kMostBytes || size % off_t{sizeof(sock_filter)} != 0) {
+        return {{}, "фильтр записан неверно"};
+    }
+    ReaderFilter filter;
+    filter.program.resize(static_cast<std::size_t>(size) / sizeof(sock_filter));
+    if (pread(written.Get(), filter.program.data(), static_cast<std::size_t>(size), 0) != size) {
+        return {{}, SystemError("фильтр не прочитан")};
+    }
+    return filter;
+}
 
 // Landlock: no file-system right at all, and (ABI 4 on) no TCP, (ABI 6 on) no signals or
 // abstract sockets beyond the process. The numbers are the kernel's, spelled out for older
@@ -260,21 +314,24 @@ std::string CloseReaderSandbox(const ReaderSandboxDescriptors& kept) {
     __sanitizer_sandbox_arguments arguments{};
     __sanitizer_sandbox_on_notify(&arguments);
 #endif
-#if defined(__x86_64__)
+    const std::optional<SandboxArchitecture> architecture = NativeSandboxArchitecture();
+    if (!architecture) return "фильтр системных вызовов есть только для x86-64 и arm64";
+    // Written while a descriptor can still be made for it.
+    const ReaderFilter filter = ReaderFilterProgram(*architecture, kept, getpid());
+    if (!filter.failure.empty()) return filter.failure;
     // No-new-privileges first: nothing started from here could gain rights, and neither
-    // Landlock nor the filter then needs a privilege.
-    if (std::string failed = DenyFileSystemWithLandlock(); !failed.empty()) return failed;
-    std::vector<sock_filter> code = ReaderFilter(kept);
-    const sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+    // Landlock nor the filter then needs a privilege. Landlock's rules come in a descriptor,
+    // before descriptors are limited.
+    for (std::string (*step)() :
+         {&DenyFileSystemWithLandlock, &LimitNewResources, &DropCapabilities}) {
+        if (std::string failed = step(); !failed.empty()) return failed;
+    }
+    const sock_fprog program{static_cast<unsigned short>(filter.program.size()),
+                             const_cast<sock_filter*>(filter.program.data())};
     if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &program) != 0) {
         return SystemError("не удалось установить фильтр системных вызовов");
     }
     return {};
-#else
-    // The filter is written for x86-64's calls; elsewhere the reader does not read unguarded.
-    (void)kept;
-    return "фильтр системных вызовов есть только для x86-64";
-#endif
 }
 
 }  // namespace spreadsheet

@@ -119,7 +119,8 @@ int RunWorkbookReader(int argc, char** argv, const SheetMessageReadFunction& rea
         std::fputs("routefinder-reader: no workbook open for reading at descriptor 3\n", stderr);
         return kReaderExitUsage;
     }
-    // Only the workbook, the reply and the standard error stay open.
+    // Only the workbook, the reply and the standard error (where the program reads why the
+    // sandbox could not close) stay open.
     close(STDIN_FILENO);
     closefrom(kReaderWorkbookDescriptor + 1);
     PrepareReaderForSandbox();
@@ -129,6 +130,9 @@ int RunWorkbookReader(int argc, char** argv, const SheetMessageReadFunction& rea
         std::fputs(("routefinder-reader: " + failed + "\n").c_str(), stderr);
         return kReaderExitNoSandbox;
     }
+    // The filter lets only the reply be written; without standard error the reply is also the
+    // only descriptor left that could be. A sanitizer build's reports still go there.
+    if (!ReaderSandboxWidenedForSanitizer()) close(STDERR_FILENO);
 
     const int status = ReadAndReply(file, read);
     // The sanitizer build's leak check at exit needs what the sandbox forbids.

@@ -1,7 +1,8 @@
-// The reader program: started with the workbook open for reading at kReaderWorkbookDescriptor
-// and its reply pipe as standard output, and nothing on its command line. Once its standard
-// input closes, it closes its sandbox on itself, reads the workbook and writes its first sheet,
-// or why it could not be read, to standard output as a sheet message.
+// The reader program: started with the workbook open for reading at kReaderWorkbookDescriptor,
+// its reply pipe as standard output, and nothing on its command line. Once its standard input
+// closes, it closes its sandbox on itself, reads the workbook and writes its first sheet, or why
+// it could not be read, to standard output as a sheet message. Its standard error, closed with
+// the sandbox, says why the sandbox could not close.
 #pragma once
 
 #include <cstddef>
