@@ -64,6 +64,8 @@ class StringGridStore {
         }
         SetCellsElsewise(col, row, text);
     }
+    // A text this short sits in its cell; a longer one is held apart.
+    static constexpr std::size_t kInlineText = 7;
     // The cell holds the text itself, shared with whoever else holds it: a loaded workbook's
     // text that many cells show is kept once.
     void SetCells(int col, int row, const SharedText& text);
@@ -106,7 +108,7 @@ class StringGridStore {
     // Tables of thousands of bases hold millions of short numbers; this keeps them compact.
     class CellText {
       public:
-        static constexpr std::size_t kInlineCapacity = 7;
+        static constexpr std::size_t kInlineCapacity = kInlineText;
 
         [[nodiscard]] bool IsPooled() const { return bytes_[7] == kPooledTag; }
         [[nodiscard]] std::uint32_t PoolIndex() const;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/case_names.h"
 
@@ -85,6 +86,37 @@ TEST(BooleanFromText, takesExactlyTheTextsBooleansAreShownAs) {
     for (const char* other : {"TRUE", "true", "FALSE", "Ложь", "1", "", "True "}) {
         EXPECT_FALSE(vcl::BooleanFromText(other).has_value()) << other;
     }
+}
+
+// A number's text is made once for each value and shared by every cell that shows it, whatever
+// values come between: two numbers in turn cost two texts, as many values as come cost one text
+// each. A short text is made again each time, its holder copying it.
+TEST(NumberTexts, EachDistinctValueHasOneSharedTextWhateverComesBetween) {
+    vcl::NumberTexts texts(8);
+    const vcl::SharedText first = texts.Of(1234.513671875);
+    const vcl::SharedText second = texts.Of(1237.5107421875);
+    EXPECT_EQ(first, vcl::NumberText(1234.513671875));
+    EXPECT_EQ(second, vcl::NumberText(1237.5107421875));
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_TRUE(texts.Of(1234.513671875).SharesWith(first));
+        EXPECT_TRUE(texts.Of(1237.5107421875).SharesWith(second));
+    }
+    EXPECT_EQ(texts.Kept(), 2U);
+
+    // Many values, each its own text, each once, all found again after the table has grown.
+    std::vector<vcl::SharedText> made;
+    for (int i = 0; i < 5000; ++i) made.push_back(texts.Of(1e10 + i + 0.25));
+    EXPECT_EQ(texts.Kept(), 5002U);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_TRUE(texts.Of(1e10 + i + 0.25).SharesWith(made[static_cast<std::size_t>(i)])) << i;
+        ASSERT_EQ(made[static_cast<std::size_t>(i)], vcl::NumberText(1e10 + i + 0.25)) << i;
+    }
+    EXPECT_TRUE(texts.Of(1e308).SharesWith(texts.Of(1e308)));
+
+    const vcl::SharedText half = texts.Of(0.5);
+    EXPECT_EQ(half, "0.5");
+    EXPECT_FALSE(texts.Of(0.5).SharesWith(half));
+    EXPECT_EQ(texts.Kept(), 5003U);
 }
 
 }  // namespace
