@@ -1,31 +1,15 @@
 #include "platform/vcl/string_grid_store.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
+#include "platform/vcl/page_memory.h"
 #include "platform/vcl/vcl_exception.h"
 
 namespace vcl {
-namespace {
-
-// Has the system make the whole pages of a row's room at once: a table of thousands of bases
-// fills millions of cells row by row, and one call costs less than a fault for each page. A
-// system that refuses the advice makes the pages as they are written.
-void MakePages(const void* room, std::size_t bytes) {
-    static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(room);
-    const std::uintptr_t from = (start + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t to = (start + bytes) & ~(kPage - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-}
-
-}  // namespace
-
 void StringGridStore::Prefetch(int col, int row) const {
     if (col < 0 || row < 0) return;
     const auto r = static_cast<std::size_t>(row);
@@ -60,7 +44,9 @@ StringGridStore::CellText& StringGridStore::Place(int col, int row) {
         // A row filled left to right takes its room once, as wide as the table.
         if (c >= cells.capacity()) {
             cells.reserve(std::max(c + 1, static_cast<std::size_t>(colCount_)));
-            MakePages(cells.data(), cells.capacity() * sizeof(CellText));
+            // Its pages made at once: a table of thousands of bases fills millions of cells row
+            // by row, and one call costs less than a fault for each page.
+            page_memory::Populate(cells.data(), cells.capacity() * sizeof(CellText));
         }
         cells.resize(c + 1);
     }
@@ -196,17 +182,8 @@ void StringGridStore::Commit(StringGridStore&& staged) {
                          staged.fixedCols_ != fixedCols_ || staged.fixedRows_ != fixedRows_;
     const bool moved = staged.col_ != col_ || staged.row_ != row_ ||
                        staged.anchorCol_ != anchorCol_ || staged.anchorRow_ != anchorRow_;
-    rows_.swap(staged.rows_);
-    pool_.swap(staged.pool_);
-    freePool_.swap(staged.freePool_);
-    colCount_ = staged.colCount_;
-    rowCount_ = staged.rowCount_;
-    fixedCols_ = staged.fixedCols_;
-    fixedRows_ = staged.fixedRows_;
-    col_ = staged.col_;
-    row_ = staged.row_;
-    anchorCol_ = staged.anchorCol_;
-    anchorRow_ = staged.anchorRow_;
+    std::swap(listener_, staged.listener_);
+    std::swap(*this, staged);
     if (resized) Notify(Change::Size);
     Notify(Change::Cells);
     if (moved) Notify(Change::Current);

@@ -100,7 +100,8 @@ class StringGridStore {
     // table takes it only when the work is done.
     [[nodiscard]] StringGridStore Staged() const;
     // Takes over the cells, sizes, fixed counts, current cell and selection of a staged copy in
-    // one step that cannot fail; the listener then hears once of each kind of change made.
+    // one step that cannot fail, a swap, keeping its own listener, which then hears once of each
+    // kind of change made.
     void Commit(StringGridStore&& staged);
 
   private:
