@@ -134,7 +134,8 @@ bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileNam
             GetProperty(GetProperty(App, "ActiveCell").AsDispatch(), "Column").AsInt32();
         RefuseOversizedRange(Rows, Cols, FileName);
 
-        staged.emplace(Grid.Staged());
+        // The loop below writes every cell of the range: the table's own there are not copied.
+        staged.emplace(Grid.Staged(vcl::GridRect{0, 0, Cols - 1, Rows - 1}));
         vcl::StringGridStore& Table = *staged;
         Table.SetRowCount(Rows);
         Table.SetColCount(Cols);

@@ -171,9 +171,47 @@ GridRect StringGridStore::Selection() const {
             std::max(row_, anchorRow_)};
 }
 
-StringGridStore StringGridStore::Staged() const {
-    StringGridStore copy(*this);
-    copy.listener_ = nullptr;
+StringGridStore StringGridStore::Staged() const { return Staged(GridRect{0, 0, -1, -1}); }
+
+StringGridStore StringGridStore::Staged(const GridRect& rewritten) const {
+    StringGridStore copy;
+    copy.colCount_ = colCount_;
+    copy.rowCount_ = rowCount_;
+    copy.fixedCols_ = fixedCols_;
+    copy.fixedRows_ = fixedRows_;
+    copy.col_ = col_;
+    copy.row_ = row_;
+    copy.anchorCol_ = anchorCol_;
+    copy.anchorRow_ = anchorRow_;
+    copy.rows_.resize(rows_.size());
+    const auto keep = [&](const std::vector<CellText>& cells, std::vector<CellText>& kept,
+                          std::size_t from, std::size_t to) {
+        for (std::size_t c = from; c < to; ++c) {
+            if (!cells[c].IsPooled()) {
+                kept[c] = cells[c];
+            } else {
+                // A long text is shared, not copied.
+                kept[c].SetPooled(static_cast<std::uint32_t>(copy.pool_.size()));
+                copy.pool_.push_back(pool_[cells[c].PoolIndex()]);
+            }
+        }
+    };
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        const std::vector<CellText>& cells = rows_[r];
+        const auto row = static_cast<int>(r);
+        const bool crossed = row >= rewritten.top && row <= rewritten.bottom;
+        // The columns left and right of the rectangle, or the whole row beside it.
+        const std::size_t leftEnd =
+            crossed ? std::min(cells.size(), static_cast<std::size_t>(std::max(rewritten.left, 0)))
+                    : cells.size();
+        const std::size_t rightFrom =
+            crossed ? static_cast<std::size_t>(std::max(rewritten.right + 1, 0)) : cells.size();
+        if (leftEnd == 0 && rightFrom >= cells.size()) continue;
+        std::vector<CellText>& kept = copy.rows_[r];
+        kept.resize(cells.size());
+        keep(cells, kept, 0, leftEnd);
+        keep(cells, kept, std::max(rightFrom, leftEnd), cells.size());
+    }
     return copy;
 }
 

@@ -99,6 +99,10 @@ class StringGridStore {
     // A copy that tells no one of its changes: work that may fail part-way fills it, and the
     // table takes it only when the work is done.
     [[nodiscard]] StringGridStore Staged() const;
+    // The same for work that writes every cell of `rewritten`: the copy holds the table's cells
+    // outside it only, and those inside start empty. A load over a table of millions of cells
+    // then copies none of them.
+    [[nodiscard]] StringGridStore Staged(const GridRect& rewritten) const;
     // Takes over the cells, sizes, fixed counts, current cell and selection of a staged copy in
     // one step that cannot fail, a swap, keeping its own listener, which then hears once of each
     // kind of change made.

@@ -243,6 +243,51 @@ TEST(StringGridStore, aStagedCopyChangesNothingUntilItIsCommitted) {
     EXPECT_EQ(grid.Cells(1, 0), "x");
 }
 
+// Work that writes every cell of a rectangle stages a copy without the table's cells there: once
+// committed, the cells written are the new ones, those left empty are empty, and every cell
+// outside, short or long, left, right, above or below, is as it was, long texts still shared.
+TEST(StringGridStore, AStagedCopyForARectangleKeepsOnlyTheCellsOutsideIt) {
+    StringGridStore grid;
+    grid.SetColCount(8);
+    grid.SetRowCount(8);
+    const std::string longText(40, 'L');
+    for (int row = 0; row < 6; ++row) {
+        for (int col = 0; col < 6; ++col) {
+            grid.SetCells(col, row,
+                          (row + col) % 3 == 0 ? longText + std::to_string(col)
+                                               : std::to_string(10 * row + col));
+        }
+    }
+    const vcl::SharedText* sharedRight = grid.HeldCells(5, 1);
+    ASSERT_NE(sharedRight, nullptr);
+    const vcl::SharedText keptText = *sharedRight;
+
+    const GridRect rewritten{1, 1, 3, 3};
+    StringGridStore staged = grid.Staged(rewritten);
+    EXPECT_EQ(staged.Cells(2, 2), "");  // not copied
+    for (int row = rewritten.top; row <= rewritten.bottom; ++row) {
+        for (int col = rewritten.left; col <= rewritten.right; ++col) {
+            staged.SetCells(col, row, col == 2 ? "" : "n" + std::to_string(10 * row + col));
+        }
+    }
+    const StringGridStore before = grid.Staged();
+    grid.Commit(std::move(staged));
+
+    for (int row = 0; row < 6; ++row) {
+        for (int col = 0; col < 6; ++col) {
+            const bool inside = row >= 1 && row <= 3 && col >= 1 && col <= 3;
+            const std::string expected =
+                !inside ? std::string(before.Cells(col, row))
+                        : (col == 2 ? "" : "n" + std::to_string(10 * row + col));
+            EXPECT_EQ(grid.Cells(col, row), expected) << col << ", " << row;
+        }
+    }
+    ASSERT_NE(grid.HeldCells(5, 1), nullptr);
+    EXPECT_TRUE(grid.HeldCells(5, 1)->SharesWith(keptText));
+    EXPECT_EQ(grid.ColCount(), 8);
+    EXPECT_EQ(grid.RowCount(), 8);
+}
+
 // What a load counts against its budget: every buffer alive, each once, with the heap's share.
 TEST(SharedText, bytesInUseGrowByEachBufferOnceAndShrinkWhenItIsLetGo) {
     const std::size_t before = vcl::SharedText::BytesInUse();
