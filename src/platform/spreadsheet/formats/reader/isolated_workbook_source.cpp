@@ -14,9 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
