@@ -61,7 +61,7 @@ void Unmap(void* from, std::size_t bytes) {
 
 void AskHugePages(void* from, std::size_t bytes) {
     // Only advice: without it the pages come one by one.
-    InWholePages(from, bytes, kHugePage,
+    InWholePages(from, bytes, PageSize(),
                  [](void* at, std::size_t n) { (void)madvise(at, n, MADV_HUGEPAGE); });
 }
 

@@ -26,7 +26,9 @@ void* Remap(void* pages, std::size_t oldBytes, std::size_t newBytes);
 // a part, the bytes rounded up to whole pages.
 void Unmap(void* from, std::size_t bytes);
 
-// Asks for huge pages for the whole huge pages within; plain pages stay where refused.
+// Asks for huge pages over the whole pages within, which the system then backs with huge pages
+// where a whole aligned one fits, plain pages where it refuses. Given a whole mapping, the
+// mapping stays one piece that Remap can grow.
 void AskHugePages(void* from, std::size_t bytes);
 // Makes the whole pages within at once, one call instead of a fault a page; they come as written
 // where the system refuses.
