@@ -3,7 +3,8 @@
 // many cells, declared once and shown by many, or split by comments; and 127 MiB of different
 // texts, just under what a load may bring; and the largest sheet of numbers, all 1, all 1e308
 // (309 digits of text each), all different and 8 digits long (the most text made from numbers
-// that the budget lets through). Each load runs in a fresh process of its own:
+// that the budget lets through), one fractional number, and two in turn. Each load runs in a
+// fresh process of its own; the time is the wall time of the load:
 //   workbook_load_memory_bench
 #include <benchmark/benchmark.h>
 
@@ -50,6 +51,11 @@ const Shape kShapes[] = {
      [] { return OdsDifferentNumbers(2001, 2001, 10000000); }},
     {"ods_127_different_1MiB_texts_and_1e308_in_2001x2001_cells", "book.ods",
      [] { return OdsDistinctTextsAmongNumbers(127, "1e308"); }},
+    // One fractional number, and two taking turns, which should cost what one does.
+    {"ods_1234.513671875_in_2001x2001_cells", "book.ods",
+     [] { return OdsAlternatingNumbers(2001, 2001, "1234.513671875", "1234.513671875"); }},
+    {"ods_1234.513671875_and_1237.5107421875_in_turn_in_2001x2001_cells", "book.ods",
+     [] { return OdsAlternatingNumbers(2001, 2001, "1234.513671875", "1237.5107421875"); }},
 };
 
 void BM_LoadShapePeakMemory(benchmark::State& state) {

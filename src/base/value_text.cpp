@@ -1,9 +1,12 @@
 #include "base/value_text.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 namespace base {
 
@@ -19,6 +22,42 @@ std::string NumberText(double value) {
     // digits of 1/3 are noise to the person who typed it.
     std::snprintf(buffer, sizeof buffer, "%.15G", value);
     return buffer;
+}
+
+SharedText NumberTexts::Of(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    if (!slots_.empty()) {
+        if (const Slot& found = SlotOf(bits); !found.text.empty()) return found.text;
+    }
+    SharedText text(NumberText(value));
+    if (text.size() < keptFrom_) return text;
+    ++made_;
+    if (kept_ == kMostKept) return text;
+    // At most half the slots taken: a free one is never far from where a value hashes.
+    if (2 * (kept_ + 1) > slots_.size()) Grow();
+    Slot& slot = SlotOf(bits);
+    slot.bits = bits;
+    slot.text = text;
+    ++kept_;
+    return text;
+}
+
+// The value's slot, or the free one where it goes: open addressing, looked for from where the
+// value's bits hash on, a slot at a time.
+NumberTexts::Slot& NumberTexts::SlotOf(std::uint64_t bits) {
+    const std::size_t mask = slots_.size() - 1;
+    // Fibonacci hashing spreads values that differ only in their low bits (0.1, 0.2, ...).
+    std::size_t at = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15U) >> 32) & mask;
+    while (!slots_[at].text.empty() && slots_[at].bits != bits) at = (at + 1) & mask;
+    return slots_[at];
+}
+
+void NumberTexts::Grow() {
+    std::vector<Slot> old =
+        std::exchange(slots_, std::vector<Slot>(std::max<std::size_t>(64, 2 * slots_.size())));
+    for (Slot& slot : old) {
+        if (!slot.text.empty()) SlotOf(slot.bits) = std::move(slot);
+    }
 }
 
 std::string BooleanText(bool value) { return value ? "True" : "False"; }

@@ -3,15 +3,54 @@
 // for a text written into a sheet cell.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "base/shared_text.h"
 
 namespace base {
 
 // Whole numbers in plain decimal ("3", "-12", all 309 digits of 1e308), other numbers to 15
 // significant digits without trailing zeros ("0.5", "0.333333333333333", "1.5E-07").
 std::string NumberText(double value);
+// NumberText for a caller that shows millions of numbers: each distinct value's text is made
+// once and shared by every call for that value after, so that a number of hundreds of digits
+// (1e308 in plain decimal) in millions of cells is held once, and two numbers cost what one
+// does. A text shorter than `keptFrom` bytes is made again on every call: its holder copies it.
+// One entry a distinct value kept, 16 bytes at most twice over, for the first kMostKept distinct
+// values: past them a table of values each seen once would only cost memory, and a value first
+// met there is made on every call, as without the table. The texts are the caller's to count
+// (SharedText::BytesInUse).
+class NumberTexts {
+  public:
+    static constexpr std::size_t kMostKept = std::size_t{1} << 18;
+
+    explicit NumberTexts(std::size_t keptFrom) : keptFrom_(keptFrom) {}
+    [[nodiscard]] SharedText Of(double value);
+    // The distinct values whose texts are kept.
+    [[nodiscard]] std::size_t Kept() const { return kept_; }
+    // The texts of keptFrom bytes or more made so far, kept or not: what a caller counting the
+    // texts it holds checks after.
+    [[nodiscard]] std::size_t Made() const { return made_; }
+
+  private:
+    struct Slot {
+        std::uint64_t bits = 0;
+        SharedText text;  // empty in a free slot: no number's text is
+    };
+    [[nodiscard]] Slot& SlotOf(std::uint64_t bits);
+    void Grow();
+
+    std::size_t keptFrom_;
+    std::vector<Slot> slots_;
+    std::size_t kept_ = 0;
+    std::size_t made_ = 0;
+};
+
 // "True" or "False".
 std::string BooleanText(bool value);
 

@@ -1,7 +1,6 @@
 #include "workbook/load_grid_from_workbook.h"
 
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <exception>
@@ -11,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/value_text.h"
 #include "platform/automation/com.h"
 #include "platform/automation/dispatch.h"
 #include "platform/vcl/vcl_exception.h"
@@ -38,6 +38,9 @@ void RefuseOversizedRange(int Rows, int Cols, const std::string& FileName) {
                          std::to_string(table::kMaxTableSize) + " ячеек");
 }
 
+// A number's text this short sits in its cell and costs nothing more.
+constexpr std::size_t kShortText = vcl::StringGridStore::kInlineText;
+
 // Over the budget: the same words as for a file that brings too much text itself.
 [[noreturn]] void RefuseTexts(const std::string& FileName) {
     throw vcl::Exception("Не удалось открыть книгу «" + FileName +
@@ -45,78 +48,51 @@ void RefuseOversizedRange(int Rows, int Cols, const std::string& FileName) {
                          std::to_string(kLoadTextBudget >> 20) + " МБ текста");
 }
 
-// The texts a load makes from values that are not strings. A number's text may be hundreds of
-// digits long (1e308 in plain decimal), and a sheet may hold it in millions of cells: a value
-// met again is given the text made for it before, so that equal values share one buffer. Each
-// slot of a fixed table keeps the last long text made for a number whose bits hash there; a
-// number that misses makes its text again, which the budget then counts.
-class MadeTexts {
+// What grew of the texts since the load began, those of the file and those made from its numbers,
+// must stay within the budget.
+class TextBudget {
   public:
-    explicit MadeTexts(std::size_t textsBefore) : textsBefore_(textsBefore) {}
-
-    // What grew since the load began, file texts and made ones, must stay within the budget.
-    void CheckBudget(const std::string& FileName) const {
+    TextBudget() : before_(base::SharedText::BytesInUse()) {}
+    void Check(const std::string& FileName) const {
         const std::size_t now = base::SharedText::BytesInUse();
-        if (now > textsBefore_ && now - textsBefore_ > kLoadTextBudget) RefuseTexts(FileName);
-    }
-
-    void Put(vcl::StringGridStore& grid, int col, int row, const Variant& value,
-             const std::string& FileName) {
-        const auto type = value.Type();
-        if (type != automation::VarType::Double && type != automation::VarType::Int32) {
-            grid.SetCells(col, row, value.ToText());  // short: a boolean, an error, a small integer
-            return;
-        }
-        if (!PutWhole(grid, col, row, value.AsDouble())) PutOther(grid, col, row, value, FileName);
+        if (now > before_ && now - before_ > kLoadTextBudget) RefuseTexts(FileName);
     }
 
   private:
-    // A whole number, the usual content of a table, goes in as its digits, made in place and
-    // copied once, into the cell; false for any other number.
-    static bool PutWhole(vcl::StringGridStore& grid, int col, int row, double number) {
-        if (!(number > -1e6 && number < 1e7) ||
-            number != static_cast<double>(static_cast<std::int32_t>(number))) {
-            return false;
-        }
-        std::array<char, 16> digits{};
-        const auto made = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                        static_cast<std::int32_t>(number));
-        grid.SetCells(col, row, std::string_view(digits.data(), made.ptr));
-        return true;
-    }
-
-    // A number that is not a whole one: its text is made once and shared.
-    [[gnu::noinline]] void PutOther(vcl::StringGridStore& grid, int col, int row,
-                                    const Variant& value, const std::string& FileName) {
-        const double number = value.AsDouble();
-        const auto bits = std::bit_cast<std::uint64_t>(number);
-        Slot& slot = slots_[(bits * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
-        if (!slot.text.empty() && slot.bits == bits) {
-            grid.SetCells(col, row, slot.text);
-            return;
-        }
-        std::string text = value.ToText();
-        if (text.size() <= kShortText) {
-            grid.SetCells(col, row, text);
-            return;
-        }
-        slot.bits = bits;
-        slot.text = base::SharedText(text);
-        CheckBudget(FileName);
-        grid.SetCells(col, row, slot.text);
-    }
-
-    // A text this short sits in its cell and costs nothing more.
-    static constexpr std::size_t kShortText = 7;
-    static constexpr int kSlotBits = 12;
-    struct Slot {
-        std::uint64_t bits = 0;
-        base::SharedText text;
-    };
-
-    std::size_t textsBefore_;
-    std::vector<Slot> slots_ = std::vector<Slot>(std::size_t{1} << kSlotBits);
+    std::size_t before_;
 };
+
+// A value of the range into the table's cell as the table shows it. A text goes in as the
+// workbook holds it, shared: a text that many cells show is kept once, whatever its length.
+// A number's text is shared the same way, made once for each distinct value.
+void PutValue(vcl::StringGridStore& Table, int col, int row, const Variant& value,
+              base::NumberTexts& numbers, const TextBudget& budget, const std::string& FileName) {
+    switch (value.Type()) {
+        case automation::VarType::String:
+            Table.SetCells(col, row, value.ToSharedText());
+            return;
+        case automation::VarType::Double:
+        case automation::VarType::Int32: {
+            const double number = value.AsDouble();
+            // A whole number, the usual content of a table, goes in as its digits, made in place
+            // and copied once, into the cell.
+            if (number > -1e6 && number < 1e7 &&
+                number == static_cast<double>(static_cast<std::int32_t>(number))) {
+                std::array<char, 16> digits{};
+                const auto made = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                                static_cast<std::int32_t>(number));
+                Table.SetCells(col, row, std::string_view(digits.data(), made.ptr));
+                return;
+            }
+            const std::size_t made = numbers.Made();
+            Table.SetCells(col, row, numbers.Of(number));
+            if (numbers.Made() != made) budget.Check(FileName);
+            return;
+        }
+        default:
+            Table.SetCells(col, row, value.ToText());  // short: a boolean, an error
+    }
+}
 
 }  // namespace
 
@@ -131,7 +107,7 @@ std::string_view WorkbookNameOf(std::string_view FileName) {
 }
 
 bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileName) {
-    MadeTexts made(base::SharedText::BytesInUse());
+    const TextBudget budget;
     // A failed creation leaves at once: there is nothing to quit yet.
     DispatchPtr App = automation::CreateOleObject("Excel.Application");
     DispatchPtr Sheet;
@@ -158,7 +134,8 @@ bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileNam
             GetProperty(GetProperty(App, "ActiveCell").AsDispatch(), "Column").AsInt32();
         RefuseOversizedRange(Rows, Cols, FileName);
 
-        staged.emplace(Grid.Staged());
+        // The loop below writes every cell of the range: the table's own there are not copied.
+        staged.emplace(Grid.Staged(vcl::GridRect{0, 0, Cols - 1, Rows - 1}));
         vcl::StringGridStore& Table = *staged;
         Table.SetRowCount(Rows);
         Table.SetColCount(Cols);
@@ -170,20 +147,14 @@ bool LoadGridFromWorkbook(vcl::StringGridStore& Grid, const std::string& FileNam
                                            {Argument::ByRef(rows), Argument::ByRef(cols)});
         Variant Values =
             GetProperty(GetProperty(App, "Range", {Variant("A1"), corner}).AsDispatch(), "Value");
-        made.CheckBudget(FileName);
+        budget.Check(FileName);
 
         const automation::VariantArray& values = Values.AsArray();
+        base::NumberTexts numbers(kShortText + 1);
         int k = 1;
         do {
             for (int j = 1; j <= Cols; ++j) {
-                // A text goes in as the workbook holds it, shared: a text that many cells
-                // show is kept once, whatever its length.
-                const Variant value = values.At(k, j);
-                if (value.Type() == automation::VarType::String) {
-                    Table.SetCells(j - 1, k - 1, value.ToSharedText());
-                } else {
-                    made.Put(Table, j - 1, k - 1, value, FileName);
-                }
+                PutValue(Table, j - 1, k - 1, values.At(k, j), numbers, budget, FileName);
             }
             ++k;
             Table.SetRowCount(k + 1);

@@ -17,7 +17,7 @@ class AccessibleTreeWindowTest : public QObject {
     void initTestCase() { application_ = testing_support::StartApplication(); }
     void cleanupTestCase() { application_.reset(); }
 
-    void wholeTreeAtTwoThousandBasesIsSmall() {
+    void WholeTreeAtTwoThousandBasesIsSmall() {
         TForm1 form;
         QVERIFY(testing_support::ShowWindow(&form, testing_support::Until::Exposed));
         form.Edit1->setFocus();
@@ -61,7 +61,7 @@ class AccessibleTreeWindowTest : public QObject {
     // Typing into a cell opens its editor, which takes the focus: a screen reader is told of an
     // editable text named as the cell, the cell's child, answering the cell's row, column and
     // header cells.
-    void editorIsAnnouncedAsItsCell() {
+    void EditorIsAnnouncedAsItsCell() {
         TForm1 form;
         QVERIFY(testing_support::ShowWindow(&form));
         form.Edit1->setFocus();

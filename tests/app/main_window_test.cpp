@@ -72,7 +72,7 @@ class MainWindowTest : public QObject {
 
     void cleanup() { application_.reset(); }
 
-    void windowLayout() {
+    void WindowLayout() {
         QCOMPARE(Form1->windowTitle(),
                  QStringLiteral("Задача нахождения кротчайшего пути в транспортной сети!"));
         QCOMPARE(Form1->pos(), QPoint(267, 246));
@@ -86,7 +86,7 @@ class MainWindowTest : public QObject {
     }
 
     // The program's icon comes from the "MAINICON" resource and is the window's icon.
-    void windowShowsTheProgramIcon() {
+    void WindowShowsTheProgramIcon() {
         const QImage expected =
             QImage(QStringLiteral(":/MAINICON")).convertToFormat(QImage::Format_ARGB32);
         QVERIFY(!expected.isNull());
@@ -104,7 +104,7 @@ class MainWindowTest : public QObject {
         }
     }
 
-    void controls_data() {
+    void Controls_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("bounds");
         QTest::addColumn<QString>("text");
@@ -128,7 +128,7 @@ class MainWindowTest : public QObject {
         row("Button5", {520, 352, 153, 33}, QStringLiteral("Загрузка из файла"), true, true, false);
     }
 
-    void controls() {
+    void Controls() {
         QFETCH(QString, name);
         QFETCH(QRect, bounds);
         QFETCH(QString, text);
@@ -167,14 +167,14 @@ class MainWindowTest : public QObject {
 
     // The captions and the count are laid out without shaping, so that the window shows before
     // any shaping tables are read: they must look exactly as shaped, the count with any digits.
-    void unshapedTextLooksAsShaped_data() {
+    void UnshapedTextLooksAsShaped_data() {
         QTest::addColumn<QString>("count");
         QTest::newRow("as started") << QString();
         QTest::newRow("every digit") << QStringLiteral("0123456789");
         QTest::newRow("repeated digits") << QStringLiteral("1171747");
     }
 
-    void unshapedTextLooksAsShaped() {
+    void UnshapedTextLooksAsShaped() {
         QFETCH(QString, count);
         if (!count.isEmpty()) Form1->Edit1->SetText(count.toStdString());
         int unshaped = 0;
@@ -191,14 +191,14 @@ class MainWindowTest : public QObject {
         QCOMPARE(unshaped, 8);
     }
 
-    void fieldsAreNamedAfterTheirLabels() {
+    void FieldsAreNamedAfterTheirLabels() {
         QCOMPARE(QAccessible::queryAccessibleInterface(Form1->Edit1)->text(QAccessible::Name),
                  QStringLiteral("Количество баз"));
         QCOMPARE(QAccessible::queryAccessibleInterface(Form1->Edit2)->text(QAccessible::Name),
                  QStringLiteral("Наименьший маршрут"));
     }
 
-    void initialTable() {
+    void InitialTable() {
         QCOMPARE(Form1->StringGrid1->ColCount(), 4);
         QCOMPARE(Form1->StringGrid1->RowCount(), 4);
         for (int row = 0; row < 4; ++row) {
@@ -207,7 +207,7 @@ class MainWindowTest : public QObject {
     }
 
     // Tab walks the enabled, shown controls in tab order and comes back round.
-    void tabOrder() {
+    void TabOrder() {
         QCOMPARE(QApplication::focusWidget(), Form1->StringGrid1);
         const QList<QWidget*> expected = {Form1->Edit1, Form1->Button1, Form1->Button3,
                                           Form1->Button4, Form1->StringGrid1};
@@ -225,7 +225,7 @@ class MainWindowTest : public QObject {
         }
     }
 
-    void setUpThroughTheWindow() {
+    void SetUpThroughTheWindow() {
         TypeCount("2");
         QTest::mouseClick(Form1->Button1, Qt::LeftButton);
         auto* grid = Form1->StringGrid1;
@@ -240,7 +240,7 @@ class MainWindowTest : public QObject {
     }
 
     // "5", Enter, "7", Enter, "9", Enter fills a row of a four-column table.
-    void typingAlongARow() {
+    void TypingAlongARow() {
         TypeCount("3");
         QTest::mouseClick(Form1->Button1, Qt::LeftButton);
         auto* grid = Form1->StringGrid1;
@@ -260,7 +260,7 @@ class MainWindowTest : public QObject {
     }
 
     // A cell still being edited when "ОК" is pressed ends up as the set-up leaves it.
-    void setUpOverAnOpenEditor() {
+    void SetUpOverAnOpenEditor() {
         auto* grid = Form1->StringGrid1;
         grid->setFocus();
         QTest::keyClicks(QApplication::focusWidget(), "5");
@@ -273,7 +273,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(grid->Col(), 2);
     }
 
-    void rejectedKeys_data() {
+    void RejectedKeys_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("modifiers");
@@ -284,7 +284,7 @@ class MainWindowTest : public QObject {
         QTest::newRow("ctrl+v") << int(Qt::Key_V) << "\x16" << int(Qt::ControlModifier);
     }
 
-    void rejectedKeys() {
+    void RejectedKeys() {
         QFETCH(int, key);
         QFETCH(QString, text);
         QFETCH(int, modifiers);
@@ -315,7 +315,7 @@ class MainWindowTest : public QObject {
 
     // Only what the key hooks let through changes the count field or a cell, however the
     // characters arrive: each field starts from "2" with the cursor after it.
-    void typedCharactersMeetTheHooks_data() {
+    void TypedCharactersMeetTheHooks_data() {
         QTest::addColumn<Typing>("typing");
         QTest::addColumn<QString>("expected");
         const auto alt = Qt::KeyboardModifiers(Qt::AltModifier);
@@ -349,7 +349,7 @@ class MainWindowTest : public QObject {
             << Keys({Key(Qt::Key_Enter, "\n", ctrl | Qt::KeypadModifier)}) << "2";
     }
 
-    void typedCharactersMeetTheHooks() {
+    void TypedCharactersMeetTheHooks() {
         QFETCH(Typing, typing);
         QFETCH(QString, expected);
         auto* grid = Form1->StringGrid1;
@@ -381,7 +381,7 @@ class MainWindowTest : public QObject {
 
     // With no editor open, Backspace and printable characters open it on the current cell,
     // which then meets the hook; other characters reach the hook alone.
-    void typingIntoTheTableWithNoEditor_data() {
+    void TypingIntoTheTableWithNoEditor_data() {
         QTest::addColumn<Typing>("typing");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("editing");
@@ -401,7 +401,7 @@ class MainWindowTest : public QObject {
             << Keys({Key(Qt::Key_Backspace, "\x7f", ctrl)}) << "0" << false;
     }
 
-    void typingIntoTheTableWithNoEditor() {
+    void TypingIntoTheTableWithNoEditor() {
         QFETCH(Typing, typing);
         QFETCH(QString, expected);
         QFETCH(bool, editing);
@@ -418,7 +418,7 @@ class MainWindowTest : public QObject {
     // The editor stays open while the view scrolls, by the wheel or the scroll bar, and the grid
     // keeps the focus for it; typing goes on into the cell and brings it back into view. A key
     // that moves the current cell still ends the edit.
-    void typingIntoACellScrolledAway_data() {
+    void TypingIntoACellScrolledAway_data() {
         QTest::addColumn<QString>("scroll");
         QTest::addColumn<Typing>("typing");
         QTest::addColumn<QString>("expected");
@@ -431,7 +431,7 @@ class MainWindowTest : public QObject {
         QTest::newRow("scroll bar right, digit") << "scroll bar right" << three << "123";
     }
 
-    void typingIntoACellScrolledAway() {
+    void TypingIntoACellScrolledAway() {
         QFETCH(QString, scroll);
         QFETCH(Typing, typing);
         QFETCH(QString, expected);
@@ -474,7 +474,7 @@ class MainWindowTest : public QObject {
     }
 
     // Scrolled away and back by the wheel, the editor is where the cell is, still open.
-    void editorComesBackWithItsCell() {
+    void EditorComesBackWithItsCell() {
         TypeCount("30");
         QTest::mouseClick(Form1->Button1, Qt::LeftButton);
         auto* grid = Form1->StringGrid1;
@@ -497,13 +497,13 @@ class MainWindowTest : public QObject {
     // The route field is disabled as designed, and its text still reads at 4.5:1 or more
     // against the field, in the palette the program starts with and in a dark one: measured on
     // the field as it is drawn.
-    void routeFieldReadableWhileDisabled_data() {
+    void RouteFieldReadableWhileDisabled_data() {
         QTest::addColumn<QPalette>("palette");
         QTest::newRow("the program's palette") << QApplication::palette();
         QTest::newRow("dark") << DarkPalette();
     }
 
-    void routeFieldReadableWhileDisabled() {
+    void RouteFieldReadableWhileDisabled() {
         QFETCH(QPalette, palette);
         const QPalette before = QApplication::palette();
         const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
@@ -542,7 +542,7 @@ class MainWindowTest : public QObject {
 
     // The platform's own texts are Russian, as the program's are, whatever the locale (this suite
     // runs under LANG=C): the edit fields' context menu and the message boxes' button.
-    void platformTextsAreRussian() {
+    void PlatformTextsAreRussian() {
         auto* edit = Form1->Edit1;
         edit->setFocus();
         const QPoint at = edit->rect().center();
@@ -572,7 +572,7 @@ class MainWindowTest : public QObject {
     }
 
     // Enter (the keypad's too) presses the button that has the focus, as Space does.
-    void enterPressesTheFocusedButton_data() {
+    void EnterPressesTheFocusedButton_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::newRow("enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
@@ -581,7 +581,7 @@ class MainWindowTest : public QObject {
         QTest::newRow("space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
     }
 
-    void enterPressesTheFocusedButton() {
+    void EnterPressesTheFocusedButton() {
         QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         TypeCount("5");
@@ -595,7 +595,7 @@ class MainWindowTest : public QObject {
 
     // Enter in the count field, let through by its key hook, confirms the count as "ОК" does,
     // with the same warning and error boxes; the focus stays in the field.
-    void enterInCountFieldConfirms_data() {
+    void EnterInCountFieldConfirms_data() {
         QTest::addColumn<QString>("count");
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
@@ -612,7 +612,7 @@ class MainWindowTest : public QObject {
                                << "'' is not a valid integer value." << 4;
     }
 
-    void enterInCountFieldConfirms() {
+    void EnterInCountFieldConfirms() {
         QFETCH(QString, count);
         QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
@@ -635,7 +635,7 @@ class MainWindowTest : public QObject {
     }
 
     // Backspace empties the count; "ОК" then shows the conversion's error box.
-    void emptyCountShowsErrorBox() {
+    void EmptyCountShowsErrorBox() {
         Form1->Edit1->setFocus();
         QTest::keyClick(Form1->Edit1, Qt::Key_End);
         QTest::keyClick(Form1->Edit1, Qt::Key_Backspace);
@@ -655,7 +655,7 @@ class MainWindowTest : public QObject {
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
-    void countOutOfRangeShowsWarning_data() {
+    void CountOutOfRangeShowsWarning_data() {
         QTest::addColumn<QString>("count");
         QTest::newRow("0") << "0";
         QTest::newRow("1") << "1";
@@ -663,7 +663,7 @@ class MainWindowTest : public QObject {
         QTest::newRow("huge") << "2147483647";
     }
 
-    void countOutOfRangeShowsWarning() {
+    void CountOutOfRangeShowsWarning() {
         QFETCH(QString, count);
         Form1->StringGrid1->SetCells(2, 2, "keep");
         TypeCount(count);
@@ -683,13 +683,13 @@ class MainWindowTest : public QObject {
     }
 
     // "Закрыть" and the window's close box both end the main loop.
-    void closingEndsTheMainLoop_data() {
+    void ClosingEndsTheMainLoop_data() {
         QTest::addColumn<bool>("closeBox");
         QTest::newRow("Закрыть") << false;
         QTest::newRow("close box") << true;
     }
 
-    void closingEndsTheMainLoop() {
+    void ClosingEndsTheMainLoop() {
         QFETCH(bool, closeBox);
         Form1->hide();
         QTimer::singleShot(50, Form1, [closeBox] {

@@ -108,7 +108,7 @@ class OpenWorkbookWindowTest : public QObject {
     // Started as `Project1 FILE`, with "5" typed into the count field first: each workbook comes
     // in whole; the count field follows a table as the program saves it (header row and column
     // 1..N) and keeps "5" for any other sheet.
-    void startWithAWorkbook_data() {
+    void StartWithAWorkbook_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("cols");
         QTest::addColumn<QString>("count");
@@ -127,7 +127,7 @@ class OpenWorkbookWindowTest : public QObject {
         // One column of assorted values: no table.
         QTest::newRow("no table") << QByteArray("values.xlsx") << 1 << "5" << "";
     }
-    void startWithAWorkbook() {
+    void StartWithAWorkbook() {
         QFETCH(QByteArray, file);
         QFETCH(int, cols);
         QFETCH(QString, count);
@@ -151,12 +151,12 @@ class OpenWorkbookWindowTest : public QObject {
 
     // The day before: a table typed and saved with "Записать в файл"; today `routefinder
     // ~/MyExcelFile.xls`, or the name relative to the folder the program starts in.
-    void startWithYesterdaysSavedTable_data() {
+    void StartWithYesterdaysSavedTable_data() {
         QTest::addColumn<bool>("relative");
         QTest::newRow("absolute") << false;
         QTest::newRow("relative") << true;
     }
-    void startWithYesterdaysSavedTable() {
+    void StartWithYesterdaysSavedTable() {
         QFETCH(bool, relative);
         TypeCount("3");
         QTest::mouseClick(form_->Button1, Qt::LeftButton);
@@ -182,7 +182,7 @@ class OpenWorkbookWindowTest : public QObject {
 
     // A file that cannot be read: the error box names it, and the table, the count field and
     // «Найти маршрут» stay as they were.
-    void startWithAFileThatDoesNotOpen_data() {
+    void StartWithAFileThatDoesNotOpen_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("damaged") << "damaged.xlsx";
         QTest::newRow("encrypted") << "encrypted.ods";
@@ -190,7 +190,7 @@ class OpenWorkbookWindowTest : public QObject {
         QTest::newRow("folder") << "folder.xls";
         QTest::newRow("pipe") << "pipe.ods";  // would hold the reader waiting for a writer
     }
-    void startWithAFileThatDoesNotOpen() {
+    void StartWithAFileThatDoesNotOpen() {
         QFETCH(QString, file);
         QFile damaged(home_.filePath("damaged.xlsx"));
         QVERIFY(damaged.open(QIODevice::WriteOnly));
@@ -218,7 +218,7 @@ class OpenWorkbookWindowTest : public QObject {
     }
 
     // The command line as the program reads it.
-    void commandLine_data() {
+    void CommandLine_data() {
         QTest::addColumn<QList<QByteArray>>("arguments");
         QTest::addColumn<int>("action");
         QTest::addColumn<QByteArray>("file");  // relative to the current folder
@@ -247,7 +247,7 @@ class OpenWorkbookWindowTest : public QObject {
         QTest::newRow("empty name")
             << Bytes{""} << int(Action::Refuse) << QByteArray() << "пустое имя файла";
     }
-    void commandLine() {
+    void CommandLine() {
         QFETCH(QList<QByteArray>, arguments);
         QFETCH(int, action);
         QFETCH(QByteArray, file);
@@ -266,7 +266,7 @@ class OpenWorkbookWindowTest : public QObject {
 
     // A file dragged from a file manager onto the table, the count field or an open cell
     // editor opens; nothing of its name is typed.
-    void droppedWorkbookOpens_data() {
+    void DroppedWorkbookOpens_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QByteArray>("host");
@@ -280,7 +280,7 @@ class OpenWorkbookWindowTest : public QObject {
         }
         QTest::newRow("this computer by name") << "table" << route4 << QByteArray("localhost");
     }
-    void droppedWorkbookOpens() {
+    void DroppedWorkbookOpens() {
         QFETCH(QString, target);
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, host);
@@ -309,12 +309,12 @@ class OpenWorkbookWindowTest : public QObject {
     // A real drag from another window, carried by the window system's drag and drop (XDND under
     // X), onto the table or the count field (which leaves it to the window): the file opens. The
     // offscreen platform's drags end at once; ctest runs this one under Xvfb.
-    void draggedFromAnotherWindowOpens_data() {
+    void DraggedFromAnotherWindowOpens_data() {
         QTest::addColumn<QString>("target");
         QTest::newRow("table") << "table";
         QTest::newRow("count field") << "count field";
     }
-    void draggedFromAnotherWindowOpens() {
+    void DraggedFromAnotherWindowOpens() {
         if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
             QSKIP("no drag and drop on the offscreen platform: run with QT_QPA_PLATFORM=xcb");
         }
@@ -349,7 +349,7 @@ class OpenWorkbookWindowTest : public QObject {
 
     // Several files, a URL of another computer, another host's file, or a file URL that names
     // no file here in full: refused with the reason, nothing typed, nothing opened.
-    void droppedOtherUrlsAreRefused_data() {
+    void DroppedOtherUrlsAreRefused_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QList<QUrl>>("urls");
         QTest::addColumn<QString>("message");
@@ -382,7 +382,7 @@ class OpenWorkbookWindowTest : public QObject {
                 << notHere.arg(longWeb.toString().left(200) + QStringLiteral("…"));
         }
     }
-    void droppedOtherUrlsAreRefused() {
+    void DroppedOtherUrlsAreRefused() {
         QFETCH(QString, target);
         QFETCH(QList<QUrl>, urls);
         QFETCH(QString, message);

@@ -34,7 +34,7 @@ class PasteWindowTest : public QObject {
     // The count field holds "1", cell (3, 1) of a 3-base table is empty; the cursor stands at
     // the end of either. A field holds as much as a line edit does by default (32,767
     // characters); the rest of a long paste is cut.
-    void pastedTextMeetsTheHooks_data() {
+    void PastedTextMeetsTheHooks_data() {
         QTest::addColumn<QString>("way");
         QTest::addColumn<bool>("cell");
         QTest::addColumn<QString>("pasted");
@@ -57,7 +57,7 @@ class PasteWindowTest : public QObject {
         }
     }
 
-    void pastedTextMeetsTheHooks() {
+    void PastedTextMeetsTheHooks() {
         QFETCH(QString, way);
         QFETCH(bool, cell);
         QFETCH(QString, pasted);
@@ -97,7 +97,7 @@ class PasteWindowTest : public QObject {
 
     // Shift+Insert or the Paste key on the table with no editor open pastes as typing does: the
     // first character that goes in opens the editor and replaces the cell's text.
-    void pasteIntoTheTableWithNoEditor_data() {
+    void PasteIntoTheTableWithNoEditor_data() {
         QTest::addColumn<QString>("way");
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("expected");
@@ -111,7 +111,7 @@ class PasteWindowTest : public QObject {
                                             << QStringLiteral("4").repeated(kFieldHolds) << true;
         }
     }
-    void pasteIntoTheTableWithNoEditor() {
+    void PasteIntoTheTableWithNoEditor() {
         QFETCH(QString, way);
         QFETCH(QString, pasted);
         QFETCH(QString, expected);
@@ -139,7 +139,7 @@ class PasteWindowTest : public QObject {
 
     // Undo takes a long paste back at once, and redo brings it back through the hook, into the
     // cell as well.
-    void undoAndRedoOfALongPaste() {
+    void UndoAndRedoOfALongPaste() {
         auto* grid = Form1->StringGrid1;
         SetUp(3);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(3, 1).center());
@@ -160,7 +160,7 @@ class PasteWindowTest : public QObject {
     // A sign pasted into a cell never reaches the route: with (2, 1) = 1, (3, 2) = 1 and "-5"
     // pasted into (3, 1), the walk takes the road of 1 first (a length of -5 would have sent
     // it straight to base 3).
-    void pastedSignNeverReachesTheRoute() {
+    void PastedSignNeverReachesTheRoute() {
         auto* grid = Form1->StringGrid1;
         SetUp(3);
         grid->SetCells(2, 1, "1");
@@ -177,14 +177,14 @@ class PasteWindowTest : public QObject {
 
     // Undo (the context menu's «Отменить действие») brings back only what the hook lets
     // through: a count typed over is restored, a cell's letters written by the program are not.
-    void undoBringsBackOnlyWhatTheHookTakes_data() {
+    void UndoBringsBackOnlyWhatTheHookTakes_data() {
         QTest::addColumn<bool>("cell");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("expected");
         QTest::newRow("count field") << false << "2" << "2";
         QTest::newRow("cell with letters") << true << "ab-1" << "1";
     }
-    void undoBringsBackOnlyWhatTheHookTakes() {
+    void UndoBringsBackOnlyWhatTheHookTakes() {
         QFETCH(bool, cell);
         QFETCH(QString, before);
         QFETCH(QString, expected);

@@ -20,7 +20,7 @@ class ProgramIdentityTest : public QObject {
     }
 
   private slots:
-    void windowIsNamedAfterItsDesktopEntry() {
+    void WindowIsNamedAfterItsDesktopEntry() {
         QFile file(QStringLiteral(ROUTEFINDER_DESKTOP_ENTRY));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
         const QByteArray entry = file.readAll();

@@ -107,7 +107,7 @@ class RandomDriveWindowTest : public QObject {
     }
     void cleanupTestCase() { application_.reset(); }
 
-    void drive_data() {
+    void Drive_data() {
         QTest::addColumn<unsigned>("seed");
         QTest::addColumn<int>("steps");
         QTest::newRow("seed 1") << 1u << 300;
@@ -115,7 +115,7 @@ class RandomDriveWindowTest : public QObject {
         QTest::newRow("seed 20261216") << 20261216u << 300;
     }
 
-    void drive() {
+    void Drive() {
         QFETCH(unsigned, seed);
         QFETCH(int, steps);
         random_.seed(seed);

@@ -27,7 +27,7 @@ class RouteWindowTest : public QObject {
     void cleanup() { form_.reset(); }
 
     // Each row lists the lengths right of the diagonal, from the cell next to it onwards.
-    void routes_data() {
+    void Routes_data() {
         QTest::addColumn<QString>("count");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("route");
@@ -41,7 +41,7 @@ class RouteWindowTest : public QObject {
         QTest::newRow("no road to base 2") << "3" << QStringList{"0 4", "1"} << "1->3";
     }
 
-    void routes() {
+    void Routes() {
         QFETCH(QString, count);
         QFETCH(QStringList, rows);
         QFETCH(QString, route);
@@ -50,14 +50,14 @@ class RouteWindowTest : public QObject {
         QCOMPARE(FindRouteWithoutBox(), route);
     }
 
-    void pressingTwiceGivesTheSameRoute() {
+    void PressingTwiceGivesTheSameRoute() {
         SetUp("4");
         TypeLengths({"3 1 6", "2 2", "5"});
         QCOMPARE(FindRouteWithoutBox(), QStringLiteral("1->3->4"));
         QCOMPARE(FindRouteWithoutBox(), QStringLiteral("1->3->4"));
     }
 
-    void warnings_data() {
+    void Warnings_data() {
         QTest::addColumn<QString>("count");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QString>("warning");
@@ -68,7 +68,7 @@ class RouteWindowTest : public QObject {
             << "Маршрут не найден: из базы 2 нет дороги к новой базе!";
     }
 
-    void warnings() {
+    void Warnings() {
         QFETCH(QString, count);
         QFETCH(QStringList, rows);
         QFETCH(QString, warning);
@@ -78,7 +78,7 @@ class RouteWindowTest : public QObject {
     }
 
     // The count is read from the field each time, confirmed with "ОК" or not.
-    void countFromTheField_data() {
+    void CountFromTheField_data() {
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("warning");
@@ -102,7 +102,7 @@ class RouteWindowTest : public QObject {
                               << "Количество баз должно быть от 2 до 2000!";
     }
 
-    void countFromTheField() {
+    void CountFromTheField() {
         QFETCH(QString, count);
         QFETCH(QString, route);
         QFETCH(QString, warning);
@@ -118,7 +118,7 @@ class RouteWindowTest : public QObject {
     }
 
     // A failed conversion goes to the error box; the route field keeps what was written before.
-    void errorBoxes_data() {
+    void ErrorBoxes_data() {
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("route");
@@ -130,7 +130,7 @@ class RouteWindowTest : public QObject {
                                           << "1->";
     }
 
-    void errorBoxes() {
+    void ErrorBoxes() {
         QFETCH(QString, count);
         QFETCH(QString, message);
         QFETCH(QString, route);
@@ -152,7 +152,7 @@ class RouteWindowTest : public QObject {
     // A length typed below the diagonal is a road back, one on the diagonal a road from a base to
     // itself; when it is the shortest road out of a base the walk cannot go on, and the warning
     // names the case rather than saying that no road exists.
-    void shortestRoadBackHasItsOwnWarning_data() {
+    void ShortestRoadBackHasItsOwnWarning_data() {
         QTest::addColumn<QString>("count");
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<QPoint>("back");  // the cell (column, row) of the road back
@@ -171,7 +171,7 @@ class RouteWindowTest : public QObject {
             << "Маршрут не найден: из базы 2 кратчайшая дорога ведёт в неё саму!";
     }
 
-    void shortestRoadBackHasItsOwnWarning() {
+    void ShortestRoadBackHasItsOwnWarning() {
         QFETCH(QString, count);
         QFETCH(QStringList, rows);
         QFETCH(QPoint, back);

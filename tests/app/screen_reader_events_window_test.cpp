@@ -116,7 +116,7 @@ class ScreenReaderEventsWindowTest : public QObject {
     // Every key that moves the current cell tells it: the table's active descendant and a focus
     // event, both for the table with the cell's child index, as item views send them. On a
     // 30-base table, a page is the rows the view shows in full.
-    void everyMoveTellsTheCell_data() {
+    void EveryMoveTellsTheCell_data() {
         QTest::addColumn<QPoint>("from");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
@@ -135,7 +135,7 @@ class ScreenReaderEventsWindowTest : public QObject {
             << QPoint(4, 1) << int(Qt::Key_PageDown) << none << QPoint(4, -1);
         QTest::newRow("Page Up") << QPoint(4, 30) << int(Qt::Key_PageUp) << none << QPoint(4, -1);
     }
-    void everyMoveTellsTheCell() {
+    void EveryMoveTellsTheCell() {
         QFETCH(QPoint, from);
         QFETCH(int, key);
         QFETCH(int, modifiers);
@@ -160,7 +160,7 @@ class ScreenReaderEventsWindowTest : public QObject {
 
     // A click on a cell, Tab into the table and Escape out of an editor tell the cell too; the
     // table's own focus event, which Qt sends when it takes the focus, comes first.
-    void clickTellsTheCell() {
+    void ClickTellsTheCell() {
         SetUp("4");
         auto* grid = form_->StringGrid1;
         heard.clear();
@@ -168,7 +168,7 @@ class ScreenReaderEventsWindowTest : public QObject {
         QCoreApplication::processEvents();
         ExpectCellTold(QPoint(3, 2));
     }
-    void tabIntoTheTableTellsTheCell() {
+    void TabIntoTheTableTellsTheCell() {
         SetUp("4");
         auto* grid = form_->StringGrid1;
         grid->Store().MoveCurrent(2, 3, false);
@@ -180,7 +180,7 @@ class ScreenReaderEventsWindowTest : public QObject {
         QCOMPARE(QApplication::focusWidget(), grid);
         ExpectCellTold(QPoint(2, 3));
     }
-    void escapeOutOfTheEditorTellsTheCell() {
+    void EscapeOutOfTheEditorTellsTheCell() {
         SetUp("4");
         auto* grid = form_->StringGrid1;
         ClickCell(3, 2);
@@ -203,7 +203,7 @@ class ScreenReaderEventsWindowTest : public QObject {
     // its parent changed to that cell, then focused; its description names the row and column
     // by their bases. The object of the cell it left is destroyed, which removes it from there.
     // Rows: how the editor comes to the cell.
-    void editorNamesTheCellItEdits_data() {
+    void EditorNamesTheCellItEdits_data() {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QPoint>("before");  // the cell edited before
         QTest::addColumn<QPoint>("cell");
@@ -212,7 +212,7 @@ class ScreenReaderEventsWindowTest : public QObject {
             << "down, left, type" << QPoint(4, 1) << QPoint(3, 2);
         QTest::newRow("F2 after a click") << "click, F2" << QPoint(4, 3) << QPoint(2, 1);
     }
-    void editorNamesTheCellItEdits() {
+    void EditorNamesTheCellItEdits() {
         QFETCH(QString, how);
         QFETCH(QPoint, before);
         QFETCH(QPoint, cell);
@@ -281,7 +281,7 @@ class ScreenReaderEventsWindowTest : public QObject {
 
     // "Найти маршрут" says the route on the button, every time it is pressed; the route field
     // stays disabled. A route not found keeps its box and says nothing on the button.
-    void routeIsSaidOnTheButton() {
+    void RouteIsSaidOnTheButton() {
         SetUp("4");
         TypeLengths({"3 1 6", "2 2", "5"});
         form_->Button2->setFocus();
@@ -306,7 +306,7 @@ class ScreenReaderEventsWindowTest : public QObject {
     }
 
     // "ОК" and Enter in the count field say the table's new size on the control the user is on.
-    void setUpIsSaid_data() {
+    void SetUpIsSaid_data() {
         QTest::addColumn<QString>("count");
         QTest::addColumn<bool>("byEnter");
         QTest::addColumn<QString>("said");
@@ -314,7 +314,7 @@ class ScreenReaderEventsWindowTest : public QObject {
         QTest::newRow("ОК, 21") << "21" << false << "Таблица: 21 база";
         QTest::newRow("Enter, 2000") << "2000" << true << "Таблица: 2000 баз";
     }
-    void setUpIsSaid() {
+    void SetUpIsSaid() {
         QFETCH(QString, count);
         QFETCH(bool, byEnter);
         QFETCH(QString, said);
@@ -346,7 +346,7 @@ class ScreenReaderEventsWindowTest : public QObject {
     // Every box reaches a screen reader with its message: from Qt 6.8 as the box's description
     // (the alert is announced by its title alone otherwise), before it through the message's
     // label, which is read with the alert.
-    void boxesAreReadWithTheirText_data() {
+    void BoxesAreReadWithTheirText_data() {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
         QTest::newRow("count warning") << "count" << "Количество баз должно быть от 2 до 2000!";
@@ -354,7 +354,7 @@ class ScreenReaderEventsWindowTest : public QObject {
         QTest::newRow("error") << "error" << "'' is not a valid integer value.";
         QTest::newRow("Готово!") << "done" << "Готово!";
     }
-    void boxesAreReadWithTheirText() {
+    void BoxesAreReadWithTheirText() {
         QFETCH(QString, box);
         QFETCH(QString, text);
         std::optional<QString> description;

@@ -23,7 +23,7 @@ class WindowPlacementWindowTest : public QObject {
 
     // Along each axis the frame lies on the screen; where the window is larger than the
     // screen (1.5 times 875 pixels is wider than 1280), it starts at the screen's edge.
-    void windowLiesOnTheScreen() {
+    void WindowLiesOnTheScreen() {
         const QRect area = Form1->screen()->availableGeometry();
         const QRect frame = Form1->frameGeometry();
         const QString where = QStringLiteral("%1,%2 %3x%4 on %5x%6")
@@ -50,7 +50,7 @@ class WindowPlacementWindowTest : public QObject {
     }
 
     // Where the frame stands, by the screen (in logical pixels) this run was given.
-    void windowStandsAtItsDesignedPlaceOrAsNearAsFits() {
+    void WindowStandsAtItsDesignedPlaceOrAsNearAsFits() {
         const QSize area = Form1->screen()->availableGeometry().size();
         const QRect frame = Form1->frameGeometry();
         QPoint expected;
@@ -76,7 +76,7 @@ class WindowPlacementWindowTest : public QObject {
     }
 
     // "Закрыть" can be reached wherever the window fits on the screen.
-    void closeButtonIsOnTheScreen() {
+    void CloseButtonIsOnTheScreen() {
         const QRect area = Form1->screen()->availableGeometry();
         if (Form1->frameGeometry().width() > area.width())
             QSKIP("the window is wider than this screen");

@@ -42,7 +42,7 @@ class WorkbookReaderFailureWindowTest : public QObject {
         application_.reset();
     }
 
-    void failedReadIsReportedAndTheTableKept_data() {
+    void FailedReadIsReportedAndTheTableKept_data() {
         QTest::addColumn<QByteArray>("mode");
         QTest::addColumn<QString>("reason");
         QTest::newRow("crash") << QByteArray("segfault")
@@ -54,7 +54,7 @@ class WorkbookReaderFailureWindowTest : public QObject {
         QTest::newRow("cut-off output")
             << QByteArray("truncated") << QStringLiteral("прислала неверные данные");
     }
-    void failedReadIsReportedAndTheTableKept() {
+    void FailedReadIsReportedAndTheTableKept() {
         QFETCH(QByteArray, mode);
         QFETCH(QString, reason);
         QFile file(home_.filePath("MyExcelFile.xls"));

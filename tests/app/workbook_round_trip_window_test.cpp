@@ -47,7 +47,7 @@ class WorkbookRoundTripWindowTest : public QObject {
     }
     void cleanup() { form_.reset(); }
 
-    void savedTableComesBackAndGivesTheSameRoute() {
+    void SavedTableComesBackAndGivesTheSameRoute() {
         SetUpFourBasesWithLengths();
         QTest::mouseClick(form_->Button2, Qt::LeftButton);
         QCOMPARE(form_->Edit2->Text(), std::string("1->3->4"));
@@ -88,7 +88,7 @@ class WorkbookRoundTripWindowTest : public QObject {
         QCOMPARE(form_->Edit2->Text(), std::string("1->3->4"));
     }
 
-    void saveOntoAFolderReportsTheFileAndLeavesTheFolder() {
+    void SaveOntoAFolderReportsTheFileAndLeavesTheFolder() {
         QVERIFY(QDir(home_.path()).mkdir("MyExcelFile.xls"));
         const auto box =
             ModalBoxWatcher().Run([&] { QTest::mouseClick(form_->Button4, Qt::LeftButton); });
@@ -106,7 +106,7 @@ class WorkbookRoundTripWindowTest : public QObject {
     // Only a loaded workbook can head a column with something that is not a number. The walk
     // reads a header only when it takes the column: base 2's road back to base 1 is longer than
     // its road on, so column 1's header "x" is never read.
-    void routeOverALoadedTableWithAHeaderThatIsNoNumber() {
+    void RouteOverALoadedTableWithAHeaderThatIsNoNumber() {
         vcl::StringGridStore made;
         table::SetUpTable(made, 3);
         for (const auto& [col, row, text] :
@@ -127,7 +127,7 @@ class WorkbookRoundTripWindowTest : public QObject {
         QCOMPARE(form_->Edit2->Text(), std::string("1->2->3"));
     }
 
-    void loadingWithoutAWorkbookShowsTheErrorAndKeepsTheTable() {
+    void LoadingWithoutAWorkbookShowsTheErrorAndKeepsTheTable() {
         const auto before = std::string(form_->StringGrid1->Store().Cells(1, 1));
         form_->StringGrid1->Store().SetCells(2, 1, "9");
         const auto box = ModalBoxWatcher().Run([&] {

@@ -54,7 +54,7 @@ class WorkbookWindowTest : public QObject {
         spreadsheet_.reset();
     }
 
-    void savingShowsDoneAndWritesTheWholeTable() {
+    void SavingShowsDoneAndWritesTheWholeTable() {
         SetUpFourBases();
         const auto box =
             ModalBoxWatcher().Run([&] { QTest::mouseClick(form_->Button4, Qt::LeftButton); });
@@ -78,7 +78,7 @@ class WorkbookWindowTest : public QObject {
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
-    void failedSaveShowsTheReasonInTheErrorBox_data() {
+    void FailedSaveShowsTheReasonInTheErrorBox_data() {
         QTest::addColumn<int>("failAt");  // -1: no application registered
         QTest::addColumn<QString>("message");
         // The default 4 x 4 table: 6 calls before the 16 cell writes, then the workbook lookup.
@@ -93,7 +93,7 @@ class WorkbookWindowTest : public QObject {
                                                "«Excel.Application»: такой класс не "
                                                "зарегистрирован.");
     }
-    void failedSaveShowsTheReasonInTheErrorBox() {
+    void FailedSaveShowsTheReasonInTheErrorBox() {
         QFETCH(int, failAt);
         QFETCH(QString, message);
         if (failAt < 0) {
@@ -119,7 +119,7 @@ class WorkbookWindowTest : public QObject {
         QVERIFY(form_->isVisible());
     }
 
-    void loadingShowsDoneEnablesRouteSearchAndKeepsTheCount() {
+    void LoadingShowsDoneEnablesRouteSearchAndKeepsTheCount() {
         Log().usedRows = Variant(5);
         Log().usedCols = Variant(5);
         Log().values =
@@ -147,7 +147,7 @@ class WorkbookWindowTest : public QObject {
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
-    void loadingAnOversizedSheetIsRefusedWithTheTableKept() {
+    void LoadingAnOversizedSheetIsRefusedWithTheTableKept() {
         Log().usedRows = Variant(3000);
         Log().usedCols = Variant(4);
 

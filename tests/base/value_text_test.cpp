@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/case_names.h"
 
@@ -25,7 +26,7 @@ class NumberFromTextTest : public testing::TestWithParam<NumberCase> {};
 
 // A text is a number only in the very form NumberText gives some number, so that a loaded
 // number saves back as a number and nothing else does.
-TEST_P(NumberFromTextTest, readsOnlyTheFormNumbersAreShownIn) {
+TEST_P(NumberFromTextTest, ReadsOnlyTheFormNumbersAreShownIn) {
     const NumberCase& c = GetParam();
     const std::optional<double> number = base::NumberFromText(c.text);
     ASSERT_EQ(number.has_value(), c.number.has_value()) << c.text;
@@ -82,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     case_names::ByText<&NumberCase::text>());
 
 // Every number the table shows reads back as itself, the longest included.
-TEST(NumberFromText, everyShownNumberReadsBackAsItself) {
+TEST(NumberFromText, EveryShownNumberReadsBackAsItself) {
     for (const double value :
          {1e308, -1e308, std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
           std::numeric_limits<double>::denorm_min(), 0.1, 1.0 / 3, 2.0 / 3 * 1e-5, 123456.75,
@@ -112,12 +113,60 @@ TEST(NumberFromText, TextOfEveryLargeFractionIsANumber) {
     }
 }
 
-TEST(BooleanFromText, takesExactlyTheTextsBooleansAreShownAs) {
+TEST(BooleanFromText, TakesExactlyTheTextsBooleansAreShownAs) {
     EXPECT_EQ(base::BooleanFromText(base::BooleanText(true)), true);
     EXPECT_EQ(base::BooleanFromText(base::BooleanText(false)), false);
     for (const char* other : {"TRUE", "true", "FALSE", "Ложь", "1", "", "True "}) {
         EXPECT_FALSE(base::BooleanFromText(other).has_value()) << other;
     }
+}
+
+// A number's text is made once for each value and shared by every cell that shows it, whatever
+// values come between: two numbers in turn cost two texts, as many values as come cost one text
+// each. A short text is made again each time, its holder copying it.
+TEST(NumberTexts, EachDistinctValueHasOneSharedTextWhateverComesBetween) {
+    base::NumberTexts texts(8);
+    const base::SharedText first = texts.Of(1234.513671875);
+    const base::SharedText second = texts.Of(1237.5107421875);
+    EXPECT_EQ(first, base::NumberText(1234.513671875));
+    EXPECT_EQ(second, base::NumberText(1237.5107421875));
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_TRUE(texts.Of(1234.513671875).SharesWith(first));
+        EXPECT_TRUE(texts.Of(1237.5107421875).SharesWith(second));
+    }
+    EXPECT_EQ(texts.Kept(), 2U);
+
+    // Many values, each its own text, each once, all found again after the table has grown.
+    std::vector<base::SharedText> made;
+    for (int i = 0; i < 5000; ++i) made.push_back(texts.Of(1e10 + i + 0.25));
+    EXPECT_EQ(texts.Kept(), 5002U);
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_TRUE(texts.Of(1e10 + i + 0.25).SharesWith(made[static_cast<std::size_t>(i)])) << i;
+        ASSERT_EQ(made[static_cast<std::size_t>(i)], base::NumberText(1e10 + i + 0.25)) << i;
+    }
+    EXPECT_TRUE(texts.Of(1e308).SharesWith(texts.Of(1e308)));
+
+    const base::SharedText half = texts.Of(0.5);
+    EXPECT_EQ(half, "0.5");
+    EXPECT_FALSE(texts.Of(0.5).SharesWith(half));
+    EXPECT_EQ(texts.Kept(), 5003U);
+}
+
+// The table stops at kMostKept values: those kept are still shared, and a value met after it is
+// full is shown right, made on each call.
+TEST(NumberTexts, KeepsAtMostItsBoundAndStillShowsEveryValue) {
+    base::NumberTexts texts(8);
+    const base::SharedText first = texts.Of(1234.513671875);
+    for (std::size_t i = 1; i < base::NumberTexts::kMostKept; ++i) {
+        (void)texts.Of(1e10 + static_cast<double>(i) + 0.25);
+    }
+    EXPECT_EQ(texts.Kept(), base::NumberTexts::kMostKept);
+    EXPECT_TRUE(texts.Of(1234.513671875).SharesWith(first));
+    const base::SharedText late = texts.Of(1237.5107421875);
+    EXPECT_EQ(late, base::NumberText(1237.5107421875));
+    EXPECT_FALSE(texts.Of(1237.5107421875).SharesWith(late));
+    EXPECT_EQ(texts.Kept(), base::NumberTexts::kMostKept);
+    EXPECT_EQ(texts.Made(), base::NumberTexts::kMostKept + 2);
 }
 
 }  // namespace

@@ -53,6 +53,17 @@ inline std::string OdsRepeatedNumber(int columns, int rows, const std::string& n
                "\" office:value-type=\"float\" office:value=\"" + number + "\"/></t:table-row>");
 }
 
+// A sheet of columns × rows whose cells hold two numbers taking turns along each row.
+inline std::string OdsAlternatingNumbers(int columns, int rows, const std::string& first,
+                                         const std::string& second) {
+    std::string row = "<t:table-row t:number-rows-repeated=\"" + std::to_string(rows) + "\">";
+    for (int c = 0; c < columns; ++c) {
+        row += "<t:table-cell office:value-type=\"float\" office:value=\"" +
+               (c % 2 == 0 ? first : second) + "\"/>";
+    }
+    return Ods(row + "</t:table-row>");
+}
+
 // A sheet of columns × rows whose cells hold different whole numbers, counting up from `from`.
 inline std::string OdsDifferentNumbers(int columns, int rows, long long from) {
     std::string cells;

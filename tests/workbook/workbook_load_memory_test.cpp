@@ -177,7 +177,8 @@ class LoadNumberTextShapeTest : public testing::TestWithParam<LongNumberShape> {
 
 // 1e308 in every cell of the largest sheet: each cell shows all 309 digits, the table holds them
 // once. Beside 127 different texts of 1 MiB, as much text as a load may bring: the reply is given
-// back as its texts are made. Either way the program stays under 256 MiB.
+// back as its texts are made. Two numbers in turn cost what one does. The program stays under
+// 256 MiB.
 TEST_P(LoadNumberTextShapeTest, LoadsUnder256MiBWithEachTextOnce) {
     if (!spreadsheet::IsolatedWorkbookSource::LimitsAddressSpace()) {
         GTEST_SKIP() << "a sanitizer build's memory is not the program's";
@@ -209,7 +210,15 @@ INSTANTIATE_TEST_SUITE_P(
                                     309, 309 + 64},
                     LongNumberShape{"TextsUpToTheBudgetAndOneLongNumberInEveryOtherCell",
                                     [] { return OdsDistinctTextsAmongNumbers(127, "1e308"); }, 2048,
-                                    kDistinctTexts + 309, kDistinctTexts + 127 * 64 + 309 + 64}),
+                                    kDistinctTexts + 309, kDistinctTexts + 127 * 64 + 309 + 64},
+                    // Two numbers whose texts a table of slots by hash once kept in one slot:
+                    // every cell made its text again, and the load was refused.
+                    LongNumberShape{"TwoNumbersTakingTurnsInEveryCellOfARow",
+                                    [] {
+                                        return OdsAlternatingNumbers(2001, 2001, "1234.513671875",
+                                                                     "1237.5107421875");
+                                    },
+                                    200 * 1024, 14 + 15, 14 + 15 + 2 * 64}),
     [](const auto& shape) { return std::string(shape.param.name); });
 
 // The largest sheet with a shared text of its own in every cell (about 30 MB): the reader and

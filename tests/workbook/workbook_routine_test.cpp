@@ -107,7 +107,7 @@ std::vector<std::string> ExpectedSaveCalls(const vcl::StringGridStore& grid) {
     return calls;
 }
 
-TEST_F(WorkbookRoutineTest, saveWritesEveryCellColumnByColumnThenSavesAndQuits) {
+TEST_F(WorkbookRoutineTest, SaveWritesEveryCellColumnByColumnThenSavesAndQuits) {
     FillFourBaseTable(grid);
     const TableState before(grid);
     WorkbookSaveFailure failure{"stale", "stale"};
@@ -137,7 +137,7 @@ TEST_F(WorkbookRoutineTest, saveWritesEveryCellColumnByColumnThenSavesAndQuits) 
     EXPECT_EQ(TableState(grid), before);
 }
 
-TEST_F(WorkbookRoutineTest, saveWritesTheTableSizeNotMore) {
+TEST_F(WorkbookRoutineTest, SaveWritesTheTableSizeNotMore) {
     grid.SetColCount(3);
     grid.SetRowCount(2);
     grid.SetCells(2, 1, "x");
@@ -149,7 +149,7 @@ TEST_F(WorkbookRoutineTest, saveWritesTheTableSizeNotMore) {
     EXPECT_EQ(Log().calls[11], "put Sheet.Cells(Int32 2, Int32 3, String \"x\")");
 }
 
-TEST_F(WorkbookRoutineTest, saveCleansUpAfterAFailureAtEveryCall) {
+TEST_F(WorkbookRoutineTest, SaveCleansUpAfterAFailureAtEveryCall) {
     FillFourBaseTable(grid);
     const TableState before(grid);
     const std::vector<std::string> full = ExpectedSaveCalls(grid);
@@ -205,7 +205,7 @@ TEST_F(WorkbookRoutineTest, saveCleansUpAfterAFailureAtEveryCall) {
 
 const std::string kLoadName = "C:\\MyExcelFile.xls";
 
-TEST_F(WorkbookRoutineTest, loadTalksToTheApplicationInTheDesignedOrder) {
+TEST_F(WorkbookRoutineTest, LoadTalksToTheApplicationInTheDesignedOrder) {
     Log().usedRows = Variant(5);
     Log().usedCols = Variant(5);
     Log().values = ArrayOf(5, 5, {});
@@ -238,7 +238,7 @@ TEST_F(WorkbookRoutineTest, loadTalksToTheApplicationInTheDesignedOrder) {
     EXPECT_EQ(grid.RowCount(), 7);
 }
 
-TEST_F(WorkbookRoutineTest, loadPutsEachValueAsTextAndLeavesTwoMoreRows) {
+TEST_F(WorkbookRoutineTest, LoadPutsEachValueAsTextAndLeavesTwoMoreRows) {
     grid.SetCells(0, 3, "stored below");
     grid.SetCells(1, 4, "stored lower");
     grid.SetCells(6, 0, "hidden beyond");
@@ -270,7 +270,7 @@ TEST_F(WorkbookRoutineTest, loadPutsEachValueAsTextAndLeavesTwoMoreRows) {
 
 // A number's text may run to hundreds of digits; a value met again shares the text made for it
 // before, so that a sheet full of one such number costs its text once.
-TEST_F(WorkbookRoutineTest, loadSharesTheTextOfANumberMetAgain) {
+TEST_F(WorkbookRoutineTest, LoadSharesTheTextOfANumberMetAgain) {
     constexpr int kSide = 300;
     Log().usedRows = Variant(kSide);
     Log().usedCols = Variant(kSide);
@@ -298,7 +298,7 @@ TEST_F(WorkbookRoutineTest, loadSharesTheTextOfANumberMetAgain) {
 
 // Texts made from numbers count against the load's budget as the file's texts do: a sheet of
 // different long numbers is refused naming the file, and the table is as it was.
-TEST_F(WorkbookRoutineTest, loadRefusesMoreMadeTextThanTheBudgetWithTheTableAsItWas) {
+TEST_F(WorkbookRoutineTest, LoadRefusesMoreMadeTextThanTheBudgetWithTheTableAsItWas) {
     constexpr int kSide = 700;  // 490,000 different numbers of 301 digits: over 128 MiB
     Log().usedRows = Variant(kSide);
     Log().usedCols = Variant(kSide);
@@ -324,7 +324,7 @@ TEST_F(WorkbookRoutineTest, loadRefusesMoreMadeTextThanTheBudgetWithTheTableAsIt
     EXPECT_EQ(base::SharedText::BytesInUse(), textsBefore);  // the made texts are let go
 }
 
-TEST_F(WorkbookRoutineTest, loadOfASingleCellSheetDropsTheFixedRowAndColumn) {
+TEST_F(WorkbookRoutineTest, LoadOfASingleCellSheetDropsTheFixedRowAndColumn) {
     Log().usedRows = Variant(1);
     Log().usedCols = Variant(1);
     Log().values = ArrayOf(1, 1, {Variant("only")});
@@ -343,7 +343,7 @@ class LoadNotAnArrayTest : public WorkbookRoutineTest,
 
 // A range that gives back no array fails on the first read; the application has been quit and
 // the table is as it was: not even the new sizes of step 7 reach it.
-TEST_P(LoadNotAnArrayTest, failsOnTheFirstReadAndLeavesTheTableAsItWas) {
+TEST_P(LoadNotAnArrayTest, FailsOnTheFirstReadAndLeavesTheTableAsItWas) {
     FillFourBaseTable(grid);
     grid.MoveCurrent(4, 4, false);
     const TableState before(grid);
@@ -383,7 +383,7 @@ class LoadLoopFailureTest : public WorkbookRoutineTest,
 
 // A value that cannot become text, however far into the sheet: the rows before it were read,
 // yet the table keeps its sizes, fixed part, current cell and cells.
-TEST_P(LoadLoopFailureTest, leavesTheTableAsItWas) {
+TEST_P(LoadLoopFailureTest, LeavesTheTableAsItWas) {
     const LoopFailureCase& c = GetParam();
     FillFourBaseTable(grid);
     grid.MoveCurrent(3, 4, false);
@@ -427,7 +427,7 @@ void PrintTo(const OversizeCase& c, std::ostream* out) { *out << c.rows << " x "
 class LoadOversizeTest : public WorkbookRoutineTest,
                          public testing::WithParamInterface<OversizeCase> {};
 
-TEST_P(LoadOversizeTest, isRefusedBeforeTheTableIsTouched) {
+TEST_P(LoadOversizeTest, IsRefusedBeforeTheTableIsTouched) {
     FillFourBaseTable(grid);
     const TableState before(grid);
     Log().usedRows = Variant(GetParam().rows);
@@ -461,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LoadOversizeTest,
                                                          std::to_string(param.param.cols));
                          });
 
-TEST_F(WorkbookRoutineTest, loadAcceptsTheLargestTable) {
+TEST_F(WorkbookRoutineTest, LoadAcceptsTheLargestTable) {
     // No array comes back, so the load stops at the first read, past the size check.
     Log().usedRows = Variant(2001);
     Log().usedCols = Variant(2001);
@@ -473,7 +473,7 @@ TEST_F(WorkbookRoutineTest, loadAcceptsTheLargestTable) {
     EXPECT_EQ(grid.RowCount(), 4);
 }
 
-TEST_F(WorkbookRoutineTest, loadCleansUpAfterAFailureAtEveryCall) {
+TEST_F(WorkbookRoutineTest, LoadCleansUpAfterAFailureAtEveryCall) {
     Log().usedRows = Variant(3);
     Log().usedCols = Variant(4);
     Log().values = ArrayOf(3, 4, {Variant("a"), Variant("b")});
@@ -508,7 +508,7 @@ TEST_F(WorkbookRoutineTest, loadCleansUpAfterAFailureAtEveryCall) {
 
 // ---- Both ----
 
-TEST_F(WorkbookRoutineTest, creationFailsWhenNoApplicationIsRegistered) {
+TEST_F(WorkbookRoutineTest, CreationFailsWhenNoApplicationIsRegistered) {
     application.reset();
     FillFourBaseTable(grid);
     const TableState before(grid);
@@ -539,7 +539,7 @@ void PrintTo(const NameCase& c, std::ostream* out) { *out << '"' << c.fileName <
 
 class WorkbookNameTest : public testing::TestWithParam<NameCase> {};
 
-TEST_P(WorkbookNameTest, isTheNameAfterTheLastSeparator) {
+TEST_P(WorkbookNameTest, IsTheNameAfterTheLastSeparator) {
     EXPECT_EQ(WorkbookNameOf(GetParam().fileName), GetParam().workbookName);
 }
 
@@ -564,7 +564,7 @@ std::ostream& operator<<(std::ostream& out, const SaveMessageCase& c) { return o
 class SaveFailureMessageTest : public testing::TestWithParam<SaveMessageCase> {};
 
 // "Could not save" once, the program's file name, where it is here, then the reason.
-TEST_P(SaveFailureMessageTest, saysItOnceWithTheFileAndTheReason) {
+TEST_P(SaveFailureMessageTest, SaysItOnceWithTheFileAndTheReason) {
     EXPECT_EQ(SaveFailureMessage("c:\\MyExcelFile.xls", GetParam().failure), GetParam().message);
 }
 

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/spreadsheet/document/cells_in_order.h"
 #include "platform/spreadsheet/object_calls.h"
 
 namespace spreadsheet {
@@ -89,29 +88,17 @@ Corners Bounding(Corners a, Corners b) {
 }  // namespace
 
 // A range's values read from its sheet as they are asked for: a table of millions of cells comes
-// back without a copy, and from cells the sheet holds as they came in, read in their order
-// without the sheet placing them. Until the sheet is written again; then DetachValues has them
-// copied.
+// back without a copy. Until the sheet is written again; then DetachValues has them copied.
 class SheetValues final : public automation::ArraySource {
   public:
     SheetValues(std::shared_ptr<const Sheet> sheet, CellAddress first, int rows, int cols)
-        : sheet_(std::move(sheet)), first_(first), rows_(rows), cols_(cols) {
-        if (const auto& cells = sheet_->CellsNotPlaced()) {
-            inOrder_ = cells;
-            cursor_.emplace(*cells, sheet_->Strings());
-        }
-    }
+        : sheet_(std::move(sheet)), first_(first), rows_(rows), cols_(cols) {}
 
     [[nodiscard]] Variant ValueAt(int row, int col) const override {
         if (!sheet_)
             return copied_[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols_) +
                            static_cast<std::size_t>(col - 1)];
-        const int sheetRow = first_.row + row - 1;
-        const int sheetColumn = first_.column + col - 1;
-        if (cursor_ && cursor_->Follows(sheetRow, sheetColumn)) {
-            return ToVariant(cursor_->At(sheetRow, sheetColumn));
-        }
-        return ToVariant(sheet_->Get(sheetRow, sheetColumn));
+        return ToVariant(sheet_->Get(first_.row + row - 1, first_.column + col - 1));
     }
 
     [[nodiscard]] const Sheet* Reads() const { return sheet_.get(); }
@@ -126,8 +113,6 @@ class SheetValues final : public automation::ArraySource {
             }
         }
         copied_ = std::move(copied);
-        cursor_.reset();
-        inOrder_.reset();
         sheet_.reset();
     }
 
@@ -136,10 +121,6 @@ class SheetValues final : public automation::ArraySource {
     CellAddress first_;
     int rows_;
     int cols_;
-    // Kept while the cursor reads them, whether or not the sheet has placed them since: they
-    // are the sheet's cells until it is written, and a write detaches this first.
-    std::shared_ptr<const CellsInOrder> inOrder_;
-    mutable std::optional<CellsInOrder::Cursor> cursor_;
     std::vector<Variant> copied_;
 };
 

@@ -62,6 +62,8 @@ Variant WorksheetObject::Cells(InvokeKind kind, std::span<Argument> args) {
                                 "Недопустимая ссылка на ячейки: строка " + std::to_string(row) +
                                     ", столбец " + std::to_string(column));
         }
+        // Values read before keep what they read.
+        DetachValues(*app_, *sheet_);
         StoreVariant(*sheet_, row, column, args[2].Value());
         return {};
     }

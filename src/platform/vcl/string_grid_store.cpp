@@ -1,31 +1,15 @@
 #include "platform/vcl/string_grid_store.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
+#include "base/page_memory.h"
 #include "platform/vcl/vcl_exception.h"
 
 namespace vcl {
-namespace {
-
-// Has the system make the whole pages of a row's room at once: a table of thousands of bases
-// fills millions of cells row by row, and one call costs less than a fault for each page. A
-// system that refuses the advice makes the pages as they are written.
-void MakePages(const void* room, std::size_t bytes) {
-    static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(room);
-    const std::uintptr_t from = (start + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t to = (start + bytes) & ~(kPage - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-}
-
-}  // namespace
-
 void StringGridStore::Prefetch(int col, int row) const {
     if (col < 0 || row < 0) return;
     const auto r = static_cast<std::size_t>(row);
@@ -60,7 +44,9 @@ StringGridStore::CellText& StringGridStore::Place(int col, int row) {
         // A row filled left to right takes its room once, as wide as the table.
         if (c >= cells.capacity()) {
             cells.reserve(std::max(c + 1, static_cast<std::size_t>(colCount_)));
-            MakePages(cells.data(), cells.capacity() * sizeof(CellText));
+            // Its pages made at once: a table of thousands of bases fills millions of cells row
+            // by row, and one call costs less than a fault for each page.
+            base::page_memory::Populate(cells.data(), cells.capacity() * sizeof(CellText));
         }
         cells.resize(c + 1);
     }
@@ -185,9 +171,47 @@ GridRect StringGridStore::Selection() const {
             std::max(row_, anchorRow_)};
 }
 
-StringGridStore StringGridStore::Staged() const {
-    StringGridStore copy(*this);
-    copy.listener_ = nullptr;
+StringGridStore StringGridStore::Staged() const { return Staged(GridRect{0, 0, -1, -1}); }
+
+StringGridStore StringGridStore::Staged(const GridRect& rewritten) const {
+    StringGridStore copy;
+    copy.colCount_ = colCount_;
+    copy.rowCount_ = rowCount_;
+    copy.fixedCols_ = fixedCols_;
+    copy.fixedRows_ = fixedRows_;
+    copy.col_ = col_;
+    copy.row_ = row_;
+    copy.anchorCol_ = anchorCol_;
+    copy.anchorRow_ = anchorRow_;
+    copy.rows_.resize(rows_.size());
+    const auto keep = [&](const std::vector<CellText>& cells, std::vector<CellText>& kept,
+                          std::size_t from, std::size_t to) {
+        for (std::size_t c = from; c < to; ++c) {
+            if (!cells[c].IsPooled()) {
+                kept[c] = cells[c];
+            } else {
+                // A long text is shared, not copied.
+                kept[c].SetPooled(static_cast<std::uint32_t>(copy.pool_.size()));
+                copy.pool_.push_back(pool_[cells[c].PoolIndex()]);
+            }
+        }
+    };
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        const std::vector<CellText>& cells = rows_[r];
+        const auto row = static_cast<int>(r);
+        const bool crossed = row >= rewritten.top && row <= rewritten.bottom;
+        // The columns left and right of the rectangle, or the whole row beside it.
+        const std::size_t leftEnd =
+            crossed ? std::min(cells.size(), static_cast<std::size_t>(std::max(rewritten.left, 0)))
+                    : cells.size();
+        const std::size_t rightFrom =
+            crossed ? static_cast<std::size_t>(std::max(rewritten.right + 1, 0)) : cells.size();
+        if (leftEnd == 0 && rightFrom >= cells.size()) continue;
+        std::vector<CellText>& kept = copy.rows_[r];
+        kept.resize(cells.size());
+        keep(cells, kept, 0, leftEnd);
+        keep(cells, kept, std::max(rightFrom, leftEnd), cells.size());
+    }
     return copy;
 }
 
@@ -196,17 +220,8 @@ void StringGridStore::Commit(StringGridStore&& staged) {
                          staged.fixedCols_ != fixedCols_ || staged.fixedRows_ != fixedRows_;
     const bool moved = staged.col_ != col_ || staged.row_ != row_ ||
                        staged.anchorCol_ != anchorCol_ || staged.anchorRow_ != anchorRow_;
-    rows_.swap(staged.rows_);
-    pool_.swap(staged.pool_);
-    freePool_.swap(staged.freePool_);
-    colCount_ = staged.colCount_;
-    rowCount_ = staged.rowCount_;
-    fixedCols_ = staged.fixedCols_;
-    fixedRows_ = staged.fixedRows_;
-    col_ = staged.col_;
-    row_ = staged.row_;
-    anchorCol_ = staged.anchorCol_;
-    anchorRow_ = staged.anchorRow_;
+    std::swap(listener_, staged.listener_);
+    std::swap(*this, staged);
     if (resized) Notify(Change::Size);
     Notify(Change::Cells);
     if (moved) Notify(Change::Current);

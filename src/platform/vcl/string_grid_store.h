@@ -64,6 +64,8 @@ class StringGridStore {
         }
         SetCellsElsewise(col, row, text);
     }
+    // A text this short sits in its cell; a longer one is held apart.
+    static constexpr std::size_t kInlineText = 7;
     // The cell holds the text itself, shared with whoever else holds it: a loaded workbook's
     // text that many cells show is kept once.
     void SetCells(int col, int row, const base::SharedText& text);
@@ -97,8 +99,13 @@ class StringGridStore {
     // A copy that tells no one of its changes: work that may fail part-way fills it, and the
     // table takes it only when the work is done.
     [[nodiscard]] StringGridStore Staged() const;
+    // The same for work that writes every cell of `rewritten`: the copy holds the table's cells
+    // outside it only, and those inside start empty. A load over a table of millions of cells
+    // then copies none of them.
+    [[nodiscard]] StringGridStore Staged(const GridRect& rewritten) const;
     // Takes over the cells, sizes, fixed counts, current cell and selection of a staged copy in
-    // one step that cannot fail; the listener then hears once of each kind of change made.
+    // one step that cannot fail, a swap, keeping its own listener, which then hears once of each
+    // kind of change made.
     void Commit(StringGridStore&& staged);
 
   private:
@@ -106,7 +113,7 @@ class StringGridStore {
     // Tables of thousands of bases hold millions of short numbers; this keeps them compact.
     class CellText {
       public:
-        static constexpr std::size_t kInlineCapacity = 7;
+        static constexpr std::size_t kInlineCapacity = kInlineText;
 
         [[nodiscard]] bool IsPooled() const { return bytes_[7] == kPooledTag; }
         [[nodiscard]] std::uint32_t PoolIndex() const;

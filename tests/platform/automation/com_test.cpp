@@ -46,7 +46,7 @@ EOleException CreationFailure(std::string_view progId) {
     return EOleException(S_OK, "");
 }
 
-TEST_F(ComTest, createsARegisteredClassByItsIdentifierInAnyCase) {
+TEST_F(ComTest, CreatesARegisteredClassByItsIdentifierInAnyCase) {
     CLSID clsid;
     ASSERT_EQ(CLSIDFromProgID("test.CREATABLE", clsid), S_OK);
     EXPECT_EQ(clsid, kClsid);
@@ -57,26 +57,26 @@ TEST_F(ComTest, createsARegisteredClassByItsIdentifierInAnyCase) {
     EXPECT_EQ(created, 2);
 }
 
-TEST_F(ComTest, initialisationCountsPerThread) {
+TEST_F(ComTest, InitialisationCountsPerThread) {
     EXPECT_EQ(CoInitialize(), S_FALSE);
     CoUninitialize();
     EXPECT_NE(CreateOleObject(kProgId), nullptr);
 }
 
-TEST_F(ComTest, unknownIdentifierFailsNamingIt) {
+TEST_F(ComTest, UnknownIdentifierFailsNamingIt) {
     const EOleException failure = CreationFailure("No.Such.Application");
     EXPECT_EQ(failure.Code(), CO_E_CLASSSTRING);
     EXPECT_NE(std::string(failure.what()).find("«No.Such.Application»"), std::string::npos)
         << failure.what();
 }
 
-TEST_F(ComTest, unregisteredClassCanNoLongerBeCreated) {
+TEST_F(ComTest, UnregisteredClassCanNoLongerBeCreated) {
     UnregisterClass(kProgId);
     EXPECT_EQ(CreationFailure(kProgId).Code(), CO_E_CLASSSTRING);
     EXPECT_EQ(created, 0);
 }
 
-TEST_F(ComTest, creationOnAThreadWithoutInitialisationFails) {
+TEST_F(ComTest, CreationOnAThreadWithoutInitialisationFails) {
     EOleException failure(S_OK, "");
     std::thread([&] { failure = CreationFailure(kProgId); }).join();
     EXPECT_EQ(failure.Code(), CO_E_NOTINITIALIZED);

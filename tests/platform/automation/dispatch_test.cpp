@@ -38,7 +38,7 @@ class Echo : public Dispatch {
     std::vector<bool> byRef;
 };
 
-TEST(DispatchTest, helpersInvokeByNameWithTheirKindAndArgumentsInOrder) {
+TEST(DispatchTest, HelpersInvokeByNameWithTheirKindAndArgumentsInOrder) {
     const auto echo = std::make_shared<Echo>();
     const DispatchPtr object = echo;
 
@@ -62,7 +62,7 @@ TEST(DispatchTest, helpersInvokeByNameWithTheirKindAndArgumentsInOrder) {
     EXPECT_EQ(echo->lastArgs, std::vector<Variant>{Variant(false)});
 }
 
-TEST(DispatchTest, byReferenceArgumentsShareTheCallersVariable) {
+TEST(DispatchTest, ByReferenceArgumentsShareTheCallersVariable) {
     const auto echo = std::make_shared<Echo>();
     Variant byRef("mine");
     CallMethod(echo, "Swap", {Argument::ByRef(byRef)});
@@ -81,7 +81,7 @@ TEST(DispatchTest, byReferenceArgumentsShareTheCallersVariable) {
     EXPECT_EQ(echo->byRef, (std::vector<bool>{false, true}));
 }
 
-TEST(DispatchTest, failuresReachTheCaller) {
+TEST(DispatchTest, FailuresReachTheCaller) {
     const auto echo = std::make_shared<Echo>();
     try {
         CallMethod(echo, "Missing");
@@ -98,7 +98,7 @@ TEST(DispatchTest, failuresReachTheCaller) {
     }
 }
 
-TEST(DispatchTest, aNameResolvedOnceIsCalledByItsNumberWithTheSameRules) {
+TEST(DispatchTest, ANameResolvedOnceIsCalledByItsNumberWithTheSameRules) {
     const auto echo = std::make_shared<Echo>();
     const DispatchPtr object = echo;
     const DispId cells = GetIdOfName(object, "Cells");
@@ -135,7 +135,7 @@ TEST(DispatchTest, aNameResolvedOnceIsCalledByItsNumberWithTheSameRules) {
 
 // Values made for a call reach the callee as they are: a shared text keeps its buffer, and a
 // caller's own variable given by value stays the caller's.
-TEST(DispatchTest, sharedTextsReachTheCalleeWithoutACopy) {
+TEST(DispatchTest, SharedTextsReachTheCalleeWithoutACopy) {
     class Holder : public Dispatch {
       public:
         Variant Invoke(std::string_view, InvokeKind, std::span<Argument> args) override {
@@ -157,7 +157,7 @@ TEST(DispatchTest, sharedTextsReachTheCalleeWithoutACopy) {
     EXPECT_EQ(mine.AsString().data(), long1.data());
 }
 
-TEST(DispatchTest, argumentsBeyondWhatACallHoldsAreRefused) {
+TEST(DispatchTest, ArgumentsBeyondWhatACallHoldsAreRefused) {
     const auto echo = std::make_shared<Echo>();
     const Variant one(1);
     EXPECT_EQ(CallMethod(echo, "Many", {one, one, one, one, one, one, one, one}).AsInt32(), 8);

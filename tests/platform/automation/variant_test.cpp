@@ -22,7 +22,7 @@ struct TextCase {
 
 class VariantToTextTest : public testing::TestWithParam<TextCase> {};
 
-TEST_P(VariantToTextTest, givesTheTextAReaderExpects) {
+TEST_P(VariantToTextTest, GivesTheTextAReaderExpects) {
     EXPECT_EQ(GetParam().value.ToText(), GetParam().text);
 }
 
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TextCase>& param) { return std::string(param.param.label); });
 
 // A value with no text form is a type mismatch with a readable message.
-TEST(VariantTest, valuesWithoutTextAreTypeMismatches) {
+TEST(VariantTest, ValuesWithoutTextAreTypeMismatches) {
     for (const Variant& value : {Variant::Omitted(), Variant(std::make_shared<VariantArray>(1, 1)),
                                  Variant(DispatchPtr{})}) {
         try {
@@ -70,7 +70,7 @@ struct IntCase {
 
 class VariantAsInt32Test : public testing::TestWithParam<IntCase> {};
 
-TEST_P(VariantAsInt32Test, convertsOrRefuses) {
+TEST_P(VariantAsInt32Test, ConvertsOrRefuses) {
     const IntCase& c = GetParam();
     if (c.result) {
         EXPECT_EQ(c.value.AsInt32(), *c.result);
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A text value hands on the text it holds: copies of the value, and the text taken from it for
 // a cell, share one buffer; a value made from a plain string holds a copy of its own.
-TEST(VariantTest, textValuesShareTheirTextInsteadOfCopyingIt) {
+TEST(VariantTest, TextValuesShareTheirTextInsteadOfCopyingIt) {
     const base::SharedText text(std::string(4096, 't'));
     const Variant value(text);
     const Variant copy = value;  // NOLINT(performance-unnecessary-copy-initialization)
@@ -118,7 +118,7 @@ TEST(VariantTest, textValuesShareTheirTextInsteadOfCopyingIt) {
 
 // A text of every length up to what a value holds in itself, and past it, reads back whole
 // however it was made, copied or moved: the short ones are copied in pieces that overlap.
-TEST(VariantTest, textsOfEveryLengthReadBackWholeHoweverHeld) {
+TEST(VariantTest, TextsOfEveryLengthReadBackWholeHoweverHeld) {
     const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (std::size_t length = 0; length <= Variant::kShortTextCapacity + 2; ++length) {
         const std::string text = alphabet.substr(0, length);
@@ -140,7 +140,7 @@ TEST(VariantTest, textsOfEveryLengthReadBackWholeHoweverHeld) {
     EXPECT_NE(Variant(""), Variant());
 }
 
-TEST(VariantTest, typedAccessRefusesOtherKinds) {
+TEST(VariantTest, TypedAccessRefusesOtherKinds) {
     const Variant text("abc");
     EXPECT_EQ(text.AsString(), "abc");
     EXPECT_THROW((void)text.AsDouble(), EOleException);
@@ -154,7 +154,7 @@ TEST(VariantTest, typedAccessRefusesOtherKinds) {
     EXPECT_EQ(Variant::Omitted().AsError().code, DISP_E_PARAMNOTFOUND);
 }
 
-TEST(VariantArrayTest, holdsValuesByRowAndColumnFromOne) {
+TEST(VariantArrayTest, HoldsValuesByRowAndColumnFromOne) {
     VariantArray array(2, 3);
     for (int row = 1; row <= 2; ++row) {
         for (int col = 1; col <= 3; ++col) array.At(row, col) = Variant(row * 10 + col);
@@ -179,7 +179,7 @@ class CountingSource final : public automation::ArraySource {
     mutable int reads = 0;
 };
 
-TEST(VariantArrayTest, readsASourceAsAskedAndTakesItInOnTheFirstWrite) {
+TEST(VariantArrayTest, ReadsASourceAsAskedAndTakesItInOnTheFirstWrite) {
     const auto source = std::make_shared<CountingSource>();
     VariantArray array(2, 3, source);
     const VariantArray& reading = array;
@@ -194,7 +194,7 @@ TEST(VariantArrayTest, readsASourceAsAskedAndTakesItInOnTheFirstWrite) {
     EXPECT_EQ(source->reads, 7);
 }
 
-TEST(VariantArrayTest, indexesOutsideTheBoundsAreBadIndexes) {
+TEST(VariantArrayTest, IndexesOutsideTheBoundsAreBadIndexes) {
     VariantArray array(2, 3);
     const struct {
         int row;

@@ -342,35 +342,30 @@ namespace spreadsheet {
 namespace {
 
 // Workbooks as the program gets them from the reader process: the first sheet through its
-// message, decoded over the message's bytes, so that its cells are kept in their order.
-class InOrderSource final : public WorkbookFileSource {
+// message.
+class MessageSource final : public WorkbookFileSource {
   public:
     std::shared_ptr<Workbook> Read(const std::filesystem::path& file) override {
         const auto book = InProcessWorkbookSource().Read(file);
-        auto bytes =
-            std::make_shared<std::vector<std::byte>>(EncodeSheetMessage(*book->SheetAt(0)));
-        SheetMessage message = DecodeSheetMessage(std::span(*bytes), bytes, {});
-        if (message.book->SheetAt(0)->CellsNotPlaced() == nullptr) {
-            ADD_FAILURE() << "the cells were placed on the way in";
-        }
+        SheetMessage message = DecodeSheetMessage(EncodeSheetMessage(*book->SheetAt(0)));
         message.book->SetFile(file);
         return message.book;
     }
 };
 
-class CellsInOrderValuesTest : public ApplicationObjectTest {
+class DecodedSheetValuesTest : public ApplicationObjectTest {
   protected:
     void SetUp() override {
         ApplicationObjectTest::SetUp();
-        RegisterSpreadsheetApplication(std::make_shared<InOrderSource>());
+        RegisterSpreadsheetApplication(std::make_shared<MessageSource>());
         app = automation::CreateOleObject("Excel.Application");
     }
 };
 
-// A range's values over cells kept as they came read as those of the same file loaded cell by
-// cell, whatever order they are read in; a write to the sheet after they were taken leaves them
-// what they were.
-TEST_F(CellsInOrderValuesTest, ReadAsTheCellsOfTheFileInAnyOrderAndKeepThemAfterAWrite) {
+// A range's values over a sheet that came through the reader's message read as those of the same
+// file loaded cell by cell, whatever order they are read in; a write to the sheet after they were
+// taken leaves them what they were.
+TEST_F(DecodedSheetValuesTest, ReadAsTheCellsOfTheFileInAnyOrderAndKeepThemAfterAWrite) {
     for (const char* name : {"values.xlsx", "route4.xlsx"}) {
         SCOPED_TRACE(name);
         const auto file = FixturesFolder() / name;

@@ -15,7 +15,7 @@ void PrintTo(const TextCase& c, std::ostream* out) { *out << '"' << c.message <<
 
 class ErrorBoxTextTest : public testing::TestWithParam<TextCase> {};
 
-TEST_P(ErrorBoxTextTest, appendsAFullStopAfterCharactersAboveIt) {
+TEST_P(ErrorBoxTextTest, AppendsAFullStopAfterCharactersAboveIt) {
     EXPECT_EQ(vcl::ErrorBoxText(GetParam().message), GetParam().shown);
 }
 

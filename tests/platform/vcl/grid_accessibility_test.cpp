@@ -32,13 +32,13 @@ class GridAccessibilityTest : public QObject {
     void cleanup() { window_.reset(); }
 
     // Where the view stands: the current cell moved there scrolls it into view.
-    void childrenAreTheCellsInView_data() {
+    void ChildrenAreTheCellsInView_data() {
         QTest::addColumn<QPoint>("current");
         QTest::newRow("top left") << QPoint(1, 1);
         QTest::newRow("middle") << QPoint(1000, 1200);
         QTest::newRow("bottom right") << QPoint(2000, 2000);
     }
-    void childrenAreTheCellsInView() {
+    void ChildrenAreTheCellsInView() {
         QFETCH(QPoint, current);
         grid_->Store().MoveCurrent(current.x(), current.y(), false);
         QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid_);
@@ -78,7 +78,7 @@ class GridAccessibilityTest : public QObject {
         QVERIFY(table->indexOfChild(focus) >= 0);
     }
 
-    void tableInterfaceReachesCellsOutOfView() {
+    void TableInterfaceReachesCellsOutOfView() {
         QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid_);
         QAccessibleTableInterface* cells = table->tableInterface();
         QVERIFY(cells != nullptr);
@@ -113,7 +113,7 @@ class GridAccessibilityTest : public QObject {
     // Every cell answers the header cells of its column and row, a header cell itself. The
     // AT-SPI bridge answers Table.GetColumnHeader(c) from the cell in row 0 of column c, and
     // GetRowHeader(r) from the cell in column 0 of row r.
-    void cellsAnswerTheirHeaders_data() {
+    void CellsAnswerTheirHeaders_data() {
         QTest::addColumn<QPoint>("cell");
         QTest::newRow("ordinary") << QPoint(3, 1);
         QTest::newRow("far, out of view") << QPoint(2000, 1999);
@@ -121,7 +121,7 @@ class GridAccessibilityTest : public QObject {
         QTest::newRow("row header") << QPoint(0, 5);
         QTest::newRow("corner") << QPoint(0, 0);
     }
-    void cellsAnswerTheirHeaders() {
+    void CellsAnswerTheirHeaders() {
         QFETCH(QPoint, cell);
         for (int i = 0; i <= 2000; ++i) {
             grid_->SetCells(i, 0, std::to_string(i));

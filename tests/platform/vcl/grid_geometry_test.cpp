@@ -37,7 +37,7 @@ struct RectCase {
 
 class GridGeometryCellRect : public testing::TestWithParam<RectCase> {};
 
-TEST_P(GridGeometryCellRect, placesCellsAfterFixedPartAndScrolledOffCellsNowhere) {
+TEST_P(GridGeometryCellRect, PlacesCellsAfterFixedPartAndScrolledOffCellsNowhere) {
     const auto& c = GetParam();
     EXPECT_EQ(c.grid.CellRect(c.col, c.row), c.rect);
 }
@@ -69,7 +69,7 @@ struct HitCase {
 
 class GridGeometryCellAt : public testing::TestWithParam<HitCase> {};
 
-TEST_P(GridGeometryCellAt, findsCellUnderPoint) {
+TEST_P(GridGeometryCellAt, FindsCellUnderPoint) {
     const auto& c = GetParam();
     EXPECT_EQ(c.grid.CellAt(c.x, c.y), c.cell);
 }
@@ -99,7 +99,7 @@ struct ViewCase {
 
 class GridGeometryView : public testing::TestWithParam<ViewCase> {};
 
-TEST_P(GridGeometryView, coversViewportAndScrollsByWholeCells) {
+TEST_P(GridGeometryView, CoversViewportAndScrollsByWholeCells) {
     const auto& c = GetParam();
     EXPECT_EQ(c.grid.Visible(kViewWidth, kViewHeight), c.visible);
     EXPECT_EQ(c.grid.FullyVisibleCols(kViewWidth), c.fullCols);
@@ -132,7 +132,7 @@ struct ScrollCase {
 
 class GridGeometryScrollIntoView : public testing::TestWithParam<ScrollCase> {};
 
-TEST_P(GridGeometryScrollIntoView, scrollsLeastToShowCell) {
+TEST_P(GridGeometryScrollIntoView, ScrollsLeastToShowCell) {
     auto g = GetParam().grid;
     g.ScrollIntoView(GetParam().target.col, GetParam().target.row, kViewWidth, kViewHeight);
     EXPECT_EQ(g.leftCol, GetParam().leftCol);
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScrollCase{"fixedRowKeepsColumnScroll", Grid(2001, 2001, 500, 500), {505, 0}, 500, 500}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(GridGeometry, clampsScrollAfterShrinkAndNeverScrollsIntoFixedPart) {
+TEST(GridGeometry, ClampsScrollAfterShrinkAndNeverScrollsIntoFixedPart) {
     auto g = Grid(2001, 2001, 1990, 1991);
     g.colCount = 20;
     g.rowCount = 5;
@@ -167,7 +167,7 @@ TEST(GridGeometry, clampsScrollAfterShrinkAndNeverScrollsIntoFixedPart) {
     EXPECT_EQ(g.leftCol, 1);
 }
 
-TEST(GridGeometry, scrollsOneCellAtATimeWhenViewHoldsLessThanOne) {
+TEST(GridGeometry, ScrollsOneCellAtATimeWhenViewHoldsLessThanOne) {
     auto g = Grid(50, 50);
     g.ScrollIntoView(5, 7, 100, 40);
     EXPECT_EQ(g.leftCol, 5);

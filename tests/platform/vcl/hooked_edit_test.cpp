@@ -26,7 +26,7 @@ class HookedEditTest : public QObject {
 
   private slots:
     // The hook sees each typed character first and may let it through, replace or discard it.
-    void editKeyHook() {
+    void EditKeyHook() {
         vcl::TEdit edit(nullptr);
         QString seen;
         edit.OnKeyPress = [&](vcl::TObject* sender, vcl::Char& key) {
@@ -50,7 +50,7 @@ class HookedEditTest : public QObject {
 
     // Every character typed, by key presses or an input method, meets the hook one at a time
     // (one beyond the basic plane as one character); what the hook lets through is typed.
-    void editHookSeesEachTypedCharacter_data() {
+    void EditHookSeesEachTypedCharacter_data() {
         QTest::addColumn<Typing>("typing");
         QTest::addColumn<QList<uint>>("seen");
         QTest::addColumn<QString>("text");
@@ -82,7 +82,7 @@ class HookedEditTest : public QObject {
             << Keys({Key(Qt::Key_Return, "\n", ctrl)}) << QList<uint>{10} << "";
     }
 
-    void editHookSeesEachTypedCharacter() {
+    void EditHookSeesEachTypedCharacter() {
         QFETCH(Typing, typing);
         QFETCH(QList<uint>, seen);
         QFETCH(QString, text);
@@ -100,13 +100,13 @@ class HookedEditTest : public QObject {
     }
 
     // Enter, once the hook lets it through, announces returnPressed; dropped, it does not.
-    void editEnterAfterTheHook_data() {
+    void EditEnterAfterTheHook_data() {
         QTest::addColumn<bool>("drop");
         QTest::newRow("let through") << false;
         QTest::newRow("dropped") << true;
     }
 
-    void editEnterAfterTheHook() {
+    void EditEnterAfterTheHook() {
         QFETCH(bool, drop);
         vcl::TEdit edit(nullptr);
         edit.SetText("12");
@@ -126,7 +126,7 @@ class HookedEditTest : public QObject {
     // inserted; only what the hook lets through goes in. The field holds "12", the cursor
     // between the two digits. Ctrl+V, a control character, is dropped by the hook and pastes
     // nothing.
-    void editInsertedTextMeetsTheHook_data() {
+    void EditInsertedTextMeetsTheHook_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("inserted");
         QTest::addColumn<QString>("expected");
@@ -144,7 +144,7 @@ class HookedEditTest : public QObject {
         QTest::newRow("beyond the basic plane") << "paste" << "𝟙5𝟙" << "152" << "𝟙5𝟙";
     }
 
-    void editInsertedTextMeetsTheHook() {
+    void EditInsertedTextMeetsTheHook() {
         QFETCH(QString, route);
         QFETCH(QString, inserted);
         QFETCH(QString, expected);
@@ -211,7 +211,7 @@ class HookedEditTest : public QObject {
 
     // Ctrl+V is a control character even to a hook that keeps every character: it pastes
     // nothing. Shift+Insert pastes, each character meeting the hook.
-    void editCtrlVPastesNothingEvenWhenKept() {
+    void EditCtrlVPastesNothingEvenWhenKept() {
         vcl::TEdit edit(nullptr);
         QList<uint> seen;
         edit.OnKeyPress = [&](vcl::TObject*, vcl::Char& key) { seen << key; };
@@ -226,7 +226,7 @@ class HookedEditTest : public QObject {
 
     // A paste only inserts: what the hook returns as a printable character goes in, replaced or
     // not; a character it turns into Backspace or Enter neither deletes nor presses Enter.
-    void editPasteOnlyInserts() {
+    void EditPasteOnlyInserts() {
         vcl::TEdit edit(nullptr);
         edit.OnKeyPress = [](vcl::TObject*, vcl::Char& key) {
             if (key == u'a') key = u'b';
@@ -250,7 +250,7 @@ class HookedEditTest : public QObject {
     // What the field cannot hold is cut as a line edit cuts any insertion at its maximum
     // length: the field keeps the hook's characters up to the room left beside its text (the
     // selection, which the paste replaces, counts as room).
-    void editPasteIsCutAtTheMaximumLength_data() {
+    void EditPasteIsCutAtTheMaximumLength_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("maxLength");
         QTest::addColumn<int>("selectionStart");
@@ -268,7 +268,7 @@ class HookedEditTest : public QObject {
         QTest::newRow("1 MiB after a digit")
             << "9" << 32767 << 1 << 0 << million << QStringLiteral("9") + digits.left(32766);
     }
-    void editPasteIsCutAtTheMaximumLength() {
+    void EditPasteIsCutAtTheMaximumLength() {
         QFETCH(QString, text);
         QFETCH(int, maxLength);
         QFETCH(int, selectionStart);

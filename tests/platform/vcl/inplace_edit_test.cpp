@@ -24,7 +24,7 @@ class InplaceEditTest : public grid_testing::GridWindowFixture {
     void init() { ShowGridWindow(); }
     void cleanup() { CloseGridWindow(); }
 
-    void typedKeys_data() {
+    void TypedKeys_data() {
         QTest::addColumn<Handler>("handler");
         QTest::addColumn<bool>("startEditing");
         QTest::addColumn<QTestEventList>("keys");
@@ -59,7 +59,7 @@ class InplaceEditTest : public grid_testing::GridWindowFixture {
         QTest::newRow("f2 opens with whole text selected") << rule << true << text("8") << "8";
     }
 
-    void typedKeys() {
+    void TypedKeys() {
         QFETCH(Handler, handler);
         QFETCH(bool, startEditing);
         QFETCH(QTestEventList, keys);
@@ -81,7 +81,7 @@ class InplaceEditTest : public grid_testing::GridWindowFixture {
         QCOMPARE(grid_->Col(), 1);
     }
 
-    void escapeRestoresTextOfWhenEditorOpened() {
+    void EscapeRestoresTextOfWhenEditorOpened() {
         grid_->OnKeyPress = MakeHandler(Handler::DigitsAndEnterMovesRight, grid_);
         grid_->SetCells(1, 1, "12");
         std::vector<std::string> seenByHandler;
@@ -102,7 +102,7 @@ class InplaceEditTest : public grid_testing::GridWindowFixture {
         QCOMPARE(seenByHandler, expected);
     }
 
-    void movingKeysEndEditingKeepingText_data() {
+    void MovingKeysEndEditingKeepingText_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("col");
         QTest::addColumn<int>("row");
@@ -112,7 +112,7 @@ class InplaceEditTest : public grid_testing::GridWindowFixture {
         QTest::newRow("page down") << int(Qt::Key_PageDown) << 2 << 9;
     }
 
-    void movingKeysEndEditingKeepingText() {
+    void MovingKeysEndEditingKeepingText() {
         QFETCH(int, key);
         QFETCH(int, col);
         QFETCH(int, row);
@@ -131,7 +131,7 @@ class InplaceEditTest : public grid_testing::GridWindowFixture {
         QVERIFY(grid_->hasFocus());
     }
 
-    void enterAndF2OpenEditorWithoutTyping() {
+    void EnterAndF2OpenEditorWithoutTyping() {
         grid_->SetCells(1, 1, "77");
         QTest::keyClick(Focused(), Qt::Key_Return);
         QVERIFY(grid_->EditorMode());
@@ -145,13 +145,13 @@ class InplaceEditTest : public grid_testing::GridWindowFixture {
 
     // The editor shows the text where the cell paints it, so nothing moves when editing starts
     // or ends.
-    void editorTextLiesWhereTheCellPaintsIt_data() {
+    void EditorTextLiesWhereTheCellPaintsIt_data() {
         QTest::addColumn<QString>("text");
         QTest::newRow("digits") << "4807";
         QTest::newRow("one digit") << "1";
     }
 
-    void editorTextLiesWhereTheCellPaintsIt() {
+    void EditorTextLiesWhereTheCellPaintsIt() {
         QFETCH(QString, text);
         grid_->SetCells(2, 2, text.toStdString());
         grid_->Store().MoveCurrent(2, 2, false);
@@ -172,7 +172,7 @@ class InplaceEditTest : public grid_testing::GridWindowFixture {
         QCOMPARE(InkBounds(Render(), cell), painted);
     }
 
-    void doubleClickOpensEditor() {
+    void DoubleClickOpensEditor() {
         grid_->SetCells(2, 2, "5");
         const QPoint at = grid_->CellRect(2, 2).center();
         QTest::mouseClick(grid_->viewport(), Qt::LeftButton, {}, at);
@@ -183,7 +183,7 @@ class InplaceEditTest : public grid_testing::GridWindowFixture {
         QCOMPARE(Cell(2, 2), "8");
     }
 
-    void shrinkingWhileEditingClosesEditorAndKeepsText() {
+    void ShrinkingWhileEditingClosesEditorAndKeepsText() {
         grid_->SetColCount(6);
         grid_->SetRowCount(6);
         grid_->Store().MoveCurrent(4, 4, false);
@@ -205,7 +205,7 @@ class InplaceEditTest : public grid_testing::GridWindowFixture {
         QCOMPARE(Cell(4, 4), "77");
     }
 
-    void writingEditedCellUpdatesEditor() {
+    void WritingEditedCellUpdatesEditor() {
         QTest::keyClicks(Focused(), QStringLiteral("1"));
         grid_->SetCells(1, 1, "250");
         QCOMPARE(grid_->InplaceEditor()->text(), QStringLiteral("250"));
@@ -213,7 +213,7 @@ class InplaceEditTest : public grid_testing::GridWindowFixture {
         QCOMPARE(Cell(1, 1), "");
     }
 
-    void fixedCellsAreNeverEdited() {
+    void FixedCellsAreNeverEdited() {
         grid_->SetColCount(1);  // the fixed column goes, the current cell moves to column 0
         QCOMPARE(grid_->Store().FixedCols(), 0);
         QTest::keyClicks(Focused(), QStringLiteral("6"));

@@ -19,7 +19,7 @@ void PrintTo(const ShownCase& c, std::ostream* out) { *out << c.name; }
 
 class ShownStartTest : public testing::TestWithParam<ShownCase> {};
 
-TEST_P(ShownStartTest, keepsAtMostThatManyWholeCharacters) {
+TEST_P(ShownStartTest, KeepsAtMostThatManyWholeCharacters) {
     const ShownCase& c = GetParam();
     const std::string_view shown = vcl::ShownStart(c.text, c.maxCharacters);
     EXPECT_EQ(shown, c.shown);
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
     case_names::ByText<&ShownCase::name>());
 
 // A cell of megabytes gives only its start, however long it is.
-TEST(ShownStart, aHugeTextGivesOnlyItsStart) {
+TEST(ShownStart, AHugeTextGivesOnlyItsStart) {
     const std::string text(64u << 20, 'x');
     EXPECT_EQ(vcl::ShownStart(text, 400).size(), 400u);
 }

@@ -18,7 +18,7 @@ void PrintTo(const ConversionCase& c, std::ostream* out) { *out << '"' << c.text
 
 class StrToIntTest : public testing::TestWithParam<ConversionCase> {};
 
-TEST_P(StrToIntTest, convertsOrRefuses) {
+TEST_P(StrToIntTest, ConvertsOrRefuses) {
     const auto& c = GetParam();
     EXPECT_EQ(vcl::TryStrToInt(c.text), c.value) << "text: '" << c.text << "'";
 }
@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"５", std::nullopt}),
     case_names::ByText<&ConversionCase::text>());
 
-TEST(StrToInt, throwsConvertErrorNamingTheText) {
+TEST(StrToInt, ThrowsConvertErrorNamingTheText) {
     try {
         (void)vcl::StrToInt("12x");
         FAIL() << "no exception";

@@ -13,7 +13,7 @@ namespace {
 using vcl::GridRect;
 using vcl::StringGridStore;
 
-TEST(StringGridStore, startsAsFourByFourWithOneFixedRowAndColumn) {
+TEST(StringGridStore, StartsAsFourByFourWithOneFixedRowAndColumn) {
     const StringGridStore grid;
     EXPECT_EQ(grid.ColCount(), 4);
     EXPECT_EQ(grid.RowCount(), 4);
@@ -26,7 +26,7 @@ TEST(StringGridStore, startsAsFourByFourWithOneFixedRowAndColumn) {
     }
 }
 
-TEST(StringGridStore, keepsTextsWrittenOutsideItsSizeAndAcrossResizes) {
+TEST(StringGridStore, KeepsTextsWrittenOutsideItsSizeAndAcrossResizes) {
     StringGridStore grid;
     grid.SetCells(9, 7, "outside");
     grid.SetColCount(6);
@@ -44,7 +44,7 @@ TEST(StringGridStore, keepsTextsWrittenOutsideItsSizeAndAcrossResizes) {
     EXPECT_EQ(grid.Cells(-1, 0), "");
 }
 
-TEST(StringGridStore, overwritesAndEmptiesCells) {
+TEST(StringGridStore, OverwritesAndEmptiesCells) {
     StringGridStore grid;
     grid.SetCells(2, 1, "12");
     grid.SetCells(2, 1, "7");
@@ -63,7 +63,7 @@ void PrintTo(const SizeCase& c, std::ostream* out) { *out << "size " << c.reques
 
 class StringGridStoreSize : public testing::TestWithParam<SizeCase> {};
 
-TEST_P(StringGridStoreSize, clampsSizeAndDropsFixedCount) {
+TEST_P(StringGridStoreSize, ClampsSizeAndDropsFixedCount) {
     const auto& c = GetParam();
     StringGridStore grid;
     grid.SetColCount(c.requested);
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, StringGridStoreSize,
                              return case_names::FromText(std::to_string(param.param.requested));
                          });
 
-TEST(StringGridStore, rowCountOfOneRemovesOnlyTheFixedRow) {
+TEST(StringGridStore, RowCountOfOneRemovesOnlyTheFixedRow) {
     StringGridStore grid;
     grid.SetRowCount(1);
     grid.SetRowCount(3);
@@ -95,7 +95,7 @@ TEST(StringGridStore, rowCountOfOneRemovesOnlyTheFixedRow) {
     EXPECT_EQ(grid.FixedCols(), 1);
 }
 
-TEST(StringGridStore, shrinkingPastTheCurrentCellMovesItAndCollapsesTheSelection) {
+TEST(StringGridStore, ShrinkingPastTheCurrentCellMovesItAndCollapsesTheSelection) {
     StringGridStore grid;
     grid.SetColCount(6);
     grid.SetRowCount(6);
@@ -111,7 +111,7 @@ TEST(StringGridStore, shrinkingPastTheCurrentCellMovesItAndCollapsesTheSelection
     EXPECT_EQ(grid.Row(), 1);
 }
 
-TEST(StringGridStore, shrinkingPastOnlyTheAnchorClampsTheSelection) {
+TEST(StringGridStore, ShrinkingPastOnlyTheAnchorClampsTheSelection) {
     StringGridStore grid;
     grid.SetColCount(6);
     grid.MoveCurrent(5, 1, false);
@@ -121,7 +121,7 @@ TEST(StringGridStore, shrinkingPastOnlyTheAnchorClampsTheSelection) {
     EXPECT_EQ(grid.Selection(), (GridRect{2, 1, 3, 1}));
 }
 
-TEST(StringGridStore, settingColCollapsesTheSelectionAndRefusesFixedOrOutsideCells) {
+TEST(StringGridStore, SettingColCollapsesTheSelectionAndRefusesFixedOrOutsideCells) {
     StringGridStore grid;
     grid.MoveCurrent(3, 3, true);
     grid.SetCol(2);
@@ -133,7 +133,7 @@ TEST(StringGridStore, settingColCollapsesTheSelectionAndRefusesFixedOrOutsideCel
     EXPECT_EQ(grid.Row(), 3);
 }
 
-TEST(StringGridStore, tellsItsListenerWhatChanged) {
+TEST(StringGridStore, TellsItsListenerWhatChanged) {
     StringGridStore grid;
     std::vector<StringGridStore::Change> changes;
     grid.SetListener([&](StringGridStore::Change change) { changes.push_back(change); });
@@ -151,7 +151,7 @@ namespace {
 
 // Short texts sit in the cell, long ones elsewhere; rewriting a cell across that line in either
 // direction must keep every other cell's text.
-TEST(StringGridStore, keepsShortAndLongTextsApartWhenCellsAreRewritten) {
+TEST(StringGridStore, KeepsShortAndLongTextsApartWhenCellsAreRewritten) {
     vcl::StringGridStore grid;
     const std::string longText = "a text longer than a cell holds inline";
     grid.SetCells(1, 1, "1234567");
@@ -174,7 +174,7 @@ TEST(StringGridStore, keepsShortAndLongTextsApartWhenCellsAreRewritten) {
 
 // A loaded workbook's text shown in many cells is held once: each cell shares it, a cell
 // written on its own gets its own copy, and a text no cell shows any more is let go.
-TEST(StringGridStore, sharedTextIsHeldOnceHoweverManyCellsShowIt) {
+TEST(StringGridStore, SharedTextIsHeldOnceHoweverManyCellsShowIt) {
     vcl::StringGridStore grid;
     const base::SharedText text(std::string(1 << 20, 'x'));
     for (int col = 0; col < 2000; ++col) grid.SetCells(col, 3, text);
@@ -200,7 +200,7 @@ namespace {
 
 // Work that may fail fills a staged copy: the table and its listener see nothing of it until
 // the copy is committed, and then the table is exactly what the copy was, told once per kind.
-TEST(StringGridStore, aStagedCopyChangesNothingUntilItIsCommitted) {
+TEST(StringGridStore, AStagedCopyChangesNothingUntilItIsCommitted) {
     StringGridStore grid;
     grid.SetColCount(6);
     grid.SetRowCount(6);
@@ -243,8 +243,53 @@ TEST(StringGridStore, aStagedCopyChangesNothingUntilItIsCommitted) {
     EXPECT_EQ(grid.Cells(1, 0), "x");
 }
 
+// Work that writes every cell of a rectangle stages a copy without the table's cells there: once
+// committed, the cells written are the new ones, those left empty are empty, and every cell
+// outside, short or long, left, right, above or below, is as it was, long texts still shared.
+TEST(StringGridStore, AStagedCopyForARectangleKeepsOnlyTheCellsOutsideIt) {
+    StringGridStore grid;
+    grid.SetColCount(8);
+    grid.SetRowCount(8);
+    const std::string longText(40, 'L');
+    for (int row = 0; row < 6; ++row) {
+        for (int col = 0; col < 6; ++col) {
+            grid.SetCells(col, row,
+                          (row + col) % 3 == 0 ? longText + std::to_string(col)
+                                               : std::to_string(10 * row + col));
+        }
+    }
+    const base::SharedText* sharedRight = grid.HeldCells(5, 1);
+    ASSERT_NE(sharedRight, nullptr);
+    const base::SharedText keptText = *sharedRight;
+
+    const GridRect rewritten{1, 1, 3, 3};
+    StringGridStore staged = grid.Staged(rewritten);
+    EXPECT_EQ(staged.Cells(2, 2), "");  // not copied
+    for (int row = rewritten.top; row <= rewritten.bottom; ++row) {
+        for (int col = rewritten.left; col <= rewritten.right; ++col) {
+            staged.SetCells(col, row, col == 2 ? "" : "n" + std::to_string(10 * row + col));
+        }
+    }
+    const StringGridStore before = grid.Staged();
+    grid.Commit(std::move(staged));
+
+    for (int row = 0; row < 6; ++row) {
+        for (int col = 0; col < 6; ++col) {
+            const bool inside = row >= 1 && row <= 3 && col >= 1 && col <= 3;
+            const std::string expected =
+                !inside ? std::string(before.Cells(col, row))
+                        : (col == 2 ? "" : "n" + std::to_string(10 * row + col));
+            EXPECT_EQ(grid.Cells(col, row), expected) << col << ", " << row;
+        }
+    }
+    ASSERT_NE(grid.HeldCells(5, 1), nullptr);
+    EXPECT_TRUE(grid.HeldCells(5, 1)->SharesWith(keptText));
+    EXPECT_EQ(grid.ColCount(), 8);
+    EXPECT_EQ(grid.RowCount(), 8);
+}
+
 // What a load counts against its budget: every buffer alive, each once, with the heap's share.
-TEST(SharedText, bytesInUseGrowByEachBufferOnceAndShrinkWhenItIsLetGo) {
+TEST(SharedText, BytesInUseGrowByEachBufferOnceAndShrinkWhenItIsLetGo) {
     const std::size_t before = base::SharedText::BytesInUse();
     {
         const base::SharedText text(std::string(1000, 'x'));

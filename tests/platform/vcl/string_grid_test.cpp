@@ -31,7 +31,7 @@ class StringGridTest : public grid_testing::GridWindowFixture {
     void init() { ShowGridWindow(); }
     void cleanup() { CloseGridWindow(); }
 
-    void typingAlongRowWithEnterMovingRight() {
+    void TypingAlongRowWithEnterMovingRight() {
         grid_->OnKeyPress = MakeHandler(Handler::DigitsAndEnterMovesRight, grid_);
         grid_->SetCells(1, 1, "11");
         grid_->SetCells(2, 1, "22");
@@ -55,7 +55,7 @@ class StringGridTest : public grid_testing::GridWindowFixture {
         QVERIFY(!grid_->EditorMode());
     }
 
-    void navigation_data() {
+    void Navigation_data() {
         QTest::addColumn<QPoint>("start");
         QTest::addColumn<QTestEventList>("keys");
         QTest::addColumn<QPoint>("current");
@@ -92,7 +92,7 @@ class StringGridTest : public grid_testing::GridWindowFixture {
             << QRect(3, 2, 3, 4);
     }
 
-    void navigation() {
+    void Navigation() {
         QFETCH(QPoint, start);
         QFETCH(QTestEventList, keys);
         QFETCH(QPoint, current);
@@ -109,13 +109,13 @@ class StringGridTest : public grid_testing::GridWindowFixture {
         QVERIFY(!grid_->EditorMode());
     }
 
-    void tabLeavesGrid_data() {
+    void TabLeavesGrid_data() {
         QTest::addColumn<bool>("editing");
         QTest::newRow("editor closed") << false;
         QTest::newRow("editor open") << true;
     }
 
-    void tabLeavesGrid() {
+    void TabLeavesGrid() {
         QFETCH(bool, editing);
         grid_->SetEditorMode(editing);
         QCOMPARE(grid_->EditorMode(), editing);
@@ -127,7 +127,7 @@ class StringGridTest : public grid_testing::GridWindowFixture {
         QCOMPARE(grid_->Row(), 1);
     }
 
-    void mouseSelection_data() {
+    void MouseSelection_data() {
         QTest::addColumn<QPoint>("pressCell");
         QTest::addColumn<QPoint>("releaseCell");
         QTest::addColumn<QPoint>("current");
@@ -147,7 +147,7 @@ class StringGridTest : public grid_testing::GridWindowFixture {
             << QPoint(0, 3) << QPoint(0, 3) << QPoint(1, 1) << QRect(1, 1, 1, 1) << 0;
     }
 
-    void mouseSelection() {
+    void MouseSelection() {
         QFETCH(QPoint, pressCell);
         QFETCH(QPoint, releaseCell);
         QFETCH(QPoint, current);
@@ -178,7 +178,7 @@ class StringGridTest : public grid_testing::GridWindowFixture {
 
     // Held past an edge of the scrolling cells, a drag selection keeps scrolling on its own
     // until the button goes up or the mouse comes back into view.
-    void dragPastAnEdgeKeepsScrolling_data() {
+    void DragPastAnEdgeKeepsScrolling_data() {
         QTest::addColumn<QPoint>("direction");    // -1, 0 or 1 across and down
         QTest::addColumn<bool>("overFixedPart");  // past the edge into the fixed row or column
         QTest::addColumn<bool>("comesBack");      // ends by coming back rather than letting go
@@ -191,7 +191,7 @@ class StringGridTest : public grid_testing::GridWindowFixture {
         QTest::newRow("below and right") << QPoint(1, 1) << false << true;
     }
 
-    void dragPastAnEdgeKeepsScrolling() {
+    void DragPastAnEdgeKeepsScrolling() {
         QFETCH(QPoint, direction);
         QFETCH(bool, overFixedPart);
         QFETCH(bool, comesBack);
@@ -243,7 +243,7 @@ class StringGridTest : public grid_testing::GridWindowFixture {
         if (comesBack) QTest::mouseRelease(view, Qt::LeftButton, {}, view->rect().center());
     }
 
-    void farCellIsScrolledIntoViewWithFixedPartInPlace() {
+    void FarCellIsScrolledIntoViewWithFixedPartInPlace() {
         QVERIFY(!grid_->horizontalScrollBar()->isVisible());  // 4 x 4 fits
         Fill(2001, 2001);
         // Both scroll bars appear once the cells outgrow the control.
@@ -272,7 +272,7 @@ class StringGridTest : public grid_testing::GridWindowFixture {
         QCOMPARE(Cell(2000, 2000), "3");
     }
 
-    void scrollBarMovesWholeCellsAndKeepsFixedPart() {
+    void ScrollBarMovesWholeCellsAndKeepsFixedPart() {
         Fill(2001, 2001);
         grid_->horizontalScrollBar()->setValue(100);
         grid_->verticalScrollBar()->setValue(500);
@@ -288,7 +288,7 @@ class StringGridTest : public grid_testing::GridWindowFixture {
         QCOMPARE(grid_->Row(), 1);
     }
 
-    void paintsOnlyCellsInViewAndNotCellUnderEditor() {
+    void PaintsOnlyCellsInViewAndNotCellUnderEditor() {
         Fill(2001, 2001);
         std::set<std::pair<int, int>> drawn;
         grid_->OnDrawCell = [&](vcl::TObject*, int col, int row, const vcl::TRect& rect,
@@ -319,14 +319,14 @@ class StringGridTest : public grid_testing::GridWindowFixture {
 
     // A cell of megabytes paints exactly as the start of its text that fills the cell would:
     // only what the cell can show is laid out, and none of what it shows is lost.
-    void aLongTextPaintsAsTheStartThatFillsTheCell_data() {
+    void ALongTextPaintsAsTheStartThatFillsTheCell_data() {
         QTest::addColumn<QString>("piece");
         QTest::newRow("latin") << QString("W");
         QTest::newRow("cyrillic and punctuation") << QString("Привет, мир! ");
         QTest::newRow("combining marks") << QString("e\u0301\u0302");
         QTest::newRow("line breaks and tabs") << QString("a\n\tb ");
     }
-    void aLongTextPaintsAsTheStartThatFillsTheCell() {
+    void ALongTextPaintsAsTheStartThatFillsTheCell() {
         QFETCH(QString, piece);
         const std::string unit = piece.toStdString();
         std::string text;
@@ -345,7 +345,7 @@ class StringGridTest : public grid_testing::GridWindowFixture {
         QVERIFY(Render() != whole);  // the text is painted at all
     }
 
-    void cellColours() {
+    void CellColours() {
         grid_->SetColCount(6);
         grid_->SetRowCount(6);
         grid_->Store().MoveCurrent(4, 3, false);
@@ -367,7 +367,7 @@ class StringGridTest : public grid_testing::GridWindowFixture {
         QCOMPARE(Render().pixelColor(grid_->CellRect(2, 2).topLeft() + QPoint(40, 15)), highlight);
     }
 
-    void failingHandlerIsReportedAndGridGoesOn() {
+    void FailingHandlerIsReportedAndGridGoesOn() {
         std::vector<std::string> reported;
         vcl::SetExceptionHandler(
             [&](const std::exception& error) { reported.emplace_back(error.what()); });
@@ -380,7 +380,7 @@ class StringGridTest : public grid_testing::GridWindowFixture {
         QCOMPARE(Cell(1, 1), "4");
     }
 
-    void accessibleTable() {
+    void AccessibleTable() {
         grid_->SetColCount(5);
         grid_->SetRowCount(4);
         grid_->SetCells(2, 0, "2");

@@ -23,7 +23,7 @@ struct PlacementCase {
 
 class FitOnScreenTest : public testing::TestWithParam<PlacementCase> {};
 
-TEST_P(FitOnScreenTest, keepsTheDesignedPlaceOrMovesJustEnough) {
+TEST_P(FitOnScreenTest, KeepsTheDesignedPlaceOrMovesJustEnough) {
     const PlacementCase& c = GetParam();
     EXPECT_EQ(FitOnScreen(c.frame, c.available), c.expected);
 }

@@ -31,7 +31,7 @@ class WindowingLayerTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void keyEventChar_data() {
+    void KeyEventChar_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<QString>("text");
@@ -78,7 +78,7 @@ class WindowingLayerTest : public QObject {
         QTest::newRow("tab") << int(Qt::Key_Tab) << none << "\t" << 0;
     }
 
-    void keyEventChar() {
+    void KeyEventChar() {
         QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(QString, text);
@@ -90,7 +90,7 @@ class WindowingLayerTest : public QObject {
     // Ctrl with the key where the Latin H is gives Backspace by the key's position (the xkb
     // keycode 43), also where the layout puts a Cyrillic letter there; a Latin letter wherever
     // it lies keeps its own meaning.
-    void ctrlHByPosition_data() {
+    void CtrlHByPosition_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<QString>("text");
@@ -108,7 +108,7 @@ class WindowingLayerTest : public QObject {
         QTest::newRow("latin layout with d there") << int(Qt::Key_D) << ctrl << "\x04" << 43u << 4;
     }
 
-    void ctrlHByPosition() {
+    void CtrlHByPosition() {
         QFETCH(int, key);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(QString, text);
@@ -120,7 +120,7 @@ class WindowingLayerTest : public QObject {
 
     // Contrast as the accessibility guidelines measure it, and the disabled text colour that
     // keeps a field readable: the palette's own where it reads, otherwise one about 5:1.
-    void readableDisabledText_data() {
+    void ReadableDisabledText_data() {
         QTest::addColumn<QColor>("background");
         QTest::addColumn<QColor>("preferred");
         QTest::addColumn<QColor>("strong");
@@ -135,7 +135,7 @@ class WindowingLayerTest : public QObject {
             << QColor(Qt::white) << QColor(Qt::white) << QColor(Qt::black) << false;
     }
 
-    void readableDisabledText() {
+    void ReadableDisabledText() {
         QFETCH(QColor, background);
         QFETCH(QColor, preferred);
         QFETCH(QColor, strong);
@@ -148,21 +148,21 @@ class WindowingLayerTest : public QObject {
         if (!keepsPreferred) QVERIFY2(contrast < 5.5, qPrintable(QString::number(contrast)));
     }
 
-    void contrastRatio() {
+    void ContrastRatio() {
         QCOMPARE(qRound(vcl::ContrastRatio(Qt::black, Qt::white) * 100), 2100);
         QCOMPARE(qRound(vcl::ContrastRatio(QColor(0xC5C5C5), QColor(0xEFEFEF)) * 100), 150);
         QCOMPARE(vcl::ContrastRatio(QColor(0x777777), QColor(0xFFFFFF)),
                  vcl::ContrastRatio(QColor(0xFFFFFF), QColor(0x777777)));
     }
 
-    void textsCrossAsUtf8() {
+    void TextsCrossAsUtf8() {
         vcl::TEdit edit(nullptr);
         edit.SetText("Маршрут 1->2");
         QCOMPARE(edit.text(), QStringLiteral("Маршрут 1->2"));
         QCOMPARE(edit.Text(), std::string("Маршрут 1->2"));
     }
 
-    void title_data() {
+    void Title_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("title");
         QTest::newRow("plain") << "/usr/bin/Project1"
@@ -179,14 +179,14 @@ class WindowingLayerTest : public QObject {
                                       << "";
     }
 
-    void title() {
+    void Title() {
         QFETCH(QString, path);
         QFETCH(QString, title);
         QCOMPARE(vcl::TApplication::TitleFromPath(path), title);
     }
 
     // A failure in a handler becomes the error box; the button keeps working afterwards.
-    void failureInHandlerShowsErrorBox_data() {
+    void FailureInHandlerShowsErrorBox_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
         QTest::newRow("letter") << "Access denied"
@@ -197,7 +197,7 @@ class WindowingLayerTest : public QObject {
                                << "'' is not a valid integer value.";
     }
 
-    void failureInHandlerShowsErrorBox() {
+    void FailureInHandlerShowsErrorBox() {
         QFETCH(QString, message);
         QFETCH(QString, shown);
         vcl::TApplication application;
@@ -227,7 +227,7 @@ class WindowingLayerTest : public QObject {
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
-    void warningBoxIsOwnedAndCaptioned() {
+    void WarningBoxIsOwnedAndCaptioned() {
         vcl::TForm owner;
         owner.show();
         ModalBoxWatcher watcher(Dismiss::EscapeKey);
@@ -245,7 +245,7 @@ class WindowingLayerTest : public QObject {
         QCOMPARE(box->owner, static_cast<QWidget*>(&owner));
     }
 
-    void showMessageIsPlainAndTitled() {
+    void ShowMessageIsPlainAndTitled() {
         vcl::TApplication application;
         application.Initialize();
         ModalBoxWatcher watcher(Dismiss::ClickOk);
@@ -261,13 +261,13 @@ class WindowingLayerTest : public QObject {
 
     // The main loop ends when the main form closes, by Close() or by its close box, and not when
     // another form closes.
-    void mainLoopEndsWithMainForm_data() {
+    void MainLoopEndsWithMainForm_data() {
         QTest::addColumn<bool>("closeBox");
         QTest::newRow("Close()") << false;
         QTest::newRow("close box") << true;
     }
 
-    void mainLoopEndsWithMainForm() {
+    void MainLoopEndsWithMainForm() {
         QFETCH(bool, closeBox);
         vcl::TApplication application;
         application.Initialize();
@@ -295,7 +295,7 @@ class WindowingLayerTest : public QObject {
         QVERIFY(!main->isVisible());
     }
 
-    void busyCursorWhileAlive() {
+    void BusyCursorWhileAlive() {
         QVERIFY(QApplication::overrideCursor() == nullptr);
         {
             const vcl::BusyCursor busy;
@@ -305,7 +305,7 @@ class WindowingLayerTest : public QObject {
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
-    void formHasFixedDialogBorder() {
+    void FormHasFixedDialogBorder() {
         vcl::TForm form;
         form.SetClientSize(300, 120);
         form.SetPosition(20, 30);
@@ -322,7 +322,7 @@ class WindowingLayerTest : public QObject {
         QCOMPARE(form.size(), QSize(300, 120));
     }
     // An icon's raw pixels come back as the image they were made from, transparency included.
-    void iconPixelsRoundTrip() {
+    void IconPixelsRoundTrip() {
         QImage icon(5, 3, QImage::Format_ARGB32);
         for (int y = 0; y < icon.height(); ++y) {
             for (int x = 0; x < icon.width(); ++x)
@@ -336,7 +336,7 @@ class WindowingLayerTest : public QObject {
     }
 
     // Bytes that are not such pixels give no image, whatever sizes they declare.
-    void iconPixelsRefused_data() {
+    void IconPixelsRefused_data() {
         QTest::addColumn<QByteArray>("bytes");
         const auto header = [](std::uint32_t width, std::uint32_t height) {
             const std::uint32_t size[2] = {width, height};
@@ -353,7 +353,7 @@ class WindowingLayerTest : public QObject {
         QTest::newRow("sizes whose product wraps") << header(0x40000000U, 4) + QByteArray(16, 'x');
     }
 
-    void iconPixelsRefused() {
+    void IconPixelsRefused() {
         QFETCH(QByteArray, bytes);
         QVERIFY(vcl::ImageFromIconPixels(bytes).isNull());
     }

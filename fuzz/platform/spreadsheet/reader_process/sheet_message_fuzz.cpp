@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/spreadsheet/document/cells_in_order.h"
 #include "platform/spreadsheet/reader_process/reply/sheet_message.h"
 #include "support/clean_read.h"
 
@@ -42,18 +41,16 @@ bool Same(const spreadsheet::CellValue& a, const spreadsheet::CellValue& b) {
     return true;
 }
 
-// The message decoded over a copy of its bytes, which the sheet may keep; the refusal's reason,
-// or "" for a message taken.
-std::string DecodeInPlace(const std::uint8_t* data, std::size_t size,
-                          spreadsheet::SheetMessage& message) {
-    auto bytes = std::make_shared<std::vector<std::byte>>(
-        reinterpret_cast<const std::byte*>(data), reinterpret_cast<const std::byte*>(data) + size);
+// The message decoded with its holder told of the bytes done with, as the program decodes the
+// reader's reply; the refusal's reason, or "" for a message taken.
+std::string DecodeTold(const std::uint8_t* data, std::size_t size,
+                       spreadsheet::SheetMessage& message) {
     std::size_t lastTo = 0;
     try {
         message = spreadsheet::DecodeSheetMessage(
-            std::span(*bytes), bytes, [&](std::size_t from, std::size_t to) {
-                Check(from <= to && to <= size && to >= lastTo, "bytes given back out of order");
-                lastTo = to;
+            std::span(reinterpret_cast<const std::byte*>(data), size), [&](std::size_t upTo) {
+                Check(upTo <= size && upTo >= lastTo, "bytes given back out of order");
+                lastTo = upTo;
             });
     } catch (const spreadsheet::SheetMessageError& error) {
         return error.what();
@@ -65,37 +62,27 @@ std::string DecodeInPlace(const std::uint8_t* data, std::size_t size,
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using spreadsheet::SheetMessage;
-    SheetMessage inPlace;
-    const std::string inPlaceRefusal = DecodeInPlace(data, size, inPlace);
+    SheetMessage told;
+    const std::string toldRefusal = DecodeTold(data, size, told);
     SheetMessage message;
     try {
         message = spreadsheet::DecodeSheetMessage(
             std::span(reinterpret_cast<const std::byte*>(data), size));
     } catch (const spreadsheet::SheetMessageError& error) {
         Check(*error.what() != '\0', "a refusal without a reason");
-        Check(inPlaceRefusal == error.what(), "decoded in place, the message had another outcome");
+        Check(toldRefusal == error.what(), "decoded told, the message had another outcome");
         return 0;
     }
-    Check(inPlaceRefusal.empty() && inPlace.kind == message.kind,
-          "decoded in place, the message had another outcome");
+    Check(toldRefusal.empty() && told.kind == message.kind,
+          "decoded told, the message had another outcome");
     if (message.kind == SheetMessage::Kind::Sheet) {
-        // Read in order first, as a range's values are, while the cells are kept as they came.
-        const auto& kept = *inPlace.book->SheetAt(0);
+        const auto& toldSheet = *told.book->SheetAt(0);
         const auto& sheet = *message.book->SheetAt(0);
-        Check(kept.LastCell() == sheet.LastCell(), "decoded in place, the sheet's size changed");
-        if (const auto& cells = kept.CellsNotPlaced()) {
-            spreadsheet::CellsInOrder::Cursor cursor(*cells, kept.Strings());
-            for (int row = 1; row <= sheet.LastCell().row; ++row) {
-                for (int column = 1; column <= sheet.LastCell().column; ++column) {
-                    Check(Same(cursor.At(row, column), sheet.Get(row, column)),
-                          "a cell read in order differs from the sheet's");
-                }
-            }
-        }
-        Check(Same(kept.Get(sheet.LastCell().row, sheet.LastCell().column),
+        Check(toldSheet.LastCell() == sheet.LastCell(), "decoded told, the sheet's size changed");
+        Check(Same(toldSheet.Get(sheet.LastCell().row, sheet.LastCell().column),
                    sheet.Get(sheet.LastCell().row, sheet.LastCell().column)) &&
-                  Same(kept.Get(1, 1), sheet.Get(1, 1)),
-              "a cell placed after the reading differs from the sheet's");
+                  Same(toldSheet.Get(1, 1), sheet.Get(1, 1)),
+              "decoded told, a cell differs from the sheet's");
     }
     switch (message.kind) {
         case SheetMessage::Kind::Sheet: {

@@ -1,18 +1,18 @@
 #include "platform/spreadsheet/document/sheet.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
+#include "base/page_memory.h"
 #include "base/value_text.h"
-#include "platform/spreadsheet/document/cells_in_order.h"
 
 namespace spreadsheet {
 namespace {
+
+namespace pages = base::page_memory;
 
 // What an announced size may set aside in advance; a larger announcement is only a claim.
 constexpr long long kMaxReservedCells = 8LL * 1024 * 1024;
@@ -30,32 +30,11 @@ void CheckAddress(int row, int column) {
 
 bool DenseFits(int span, int groups) { return span <= kDenseSpread * groups + kDenseSlack; }
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-// Room for a slab: mapped on its own, so that only the pages written take memory, and after the
-// first slab on huge-page boundaries with huge pages asked for, where the system has them: a
-// table of millions of cells would otherwise take a page fault every 4 KiB. Null when the system
-// gives no room.
-void* MapSlab(std::size_t bytes, bool huge) {
-    const std::size_t span = huge ? bytes + kHugePage : bytes;
-    void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    if (!huge) return mapped;
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-    if (aligned > start) munmap(mapped, aligned - start);
-    const std::uintptr_t end = start + span;
-    if (end > aligned + bytes)
-        munmap(reinterpret_cast<void*>(aligned + bytes), end - aligned - bytes);
-    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);  // plain pages if refused
-    return reinterpret_cast<void*>(aligned);
-}
-
 constexpr std::size_t kSlabBytes = (std::size_t{1} << 14) * 16 * 8;
 
 }  // namespace
 
-void Sheet::SlabRelease::operator()(Cell* cells) const { munmap(cells, kSlabBytes); }
+void Sheet::SlabRelease::operator()(Cell* cells) const { pages::Unmap(cells, kSlabBytes); }
 
 Sheet::Sheet(std::string name, std::shared_ptr<StringTable> strings)
     : name_(std::move(name)), strings_(std::move(strings)) {
@@ -67,9 +46,11 @@ Sheet::GroupId Sheet::NewGroup() {
     if (groupsMade_ == kNoGroup) throw std::length_error("слишком много ячеек");
     const GroupId id = groupsMade_;
     if ((id & ((1U << kSlabGroupBits) - 1)) == 0) {
-        // The slab's cells are made as its groups are handed out.
+        // The slab's cells are made as its groups are handed out, so that only the pages written
+        // take memory; after the first slab in huge pages, where the system has them: a table of
+        // millions of cells would otherwise take a page fault every 4 KiB.
         slabs_.reserve(slabs_.size() + 1);
-        void* mapped = MapSlab(kSlabBytes, !slabs_.empty());
+        void* mapped = slabs_.empty() ? pages::Map(kSlabBytes) : pages::MapHugeAligned(kSlabBytes);
         if (mapped == nullptr) throw std::bad_alloc();
         slabs_.emplace_back(static_cast<Cell*>(mapped));
     }
@@ -146,7 +127,6 @@ Sheet::GroupId Sheet::GroupOf(Band& band, int column) {
 
 Sheet::Cell& Sheet::Place(int row, int column) {
     CheckAddress(row, column);
-    Settle();
     const auto b = static_cast<std::size_t>((row - 1) / kBandRows);
     if (bands_.size() <= b) bands_.resize(b + 1);
     Band& band = bands_[b];
@@ -163,7 +143,6 @@ Sheet::Cell& Sheet::Place(int row, int column) {
 
 const Sheet::Cell* Sheet::Find(int row, int column) const {
     CheckAddress(row, column);
-    Settle();
     const auto b = static_cast<std::size_t>((row - 1) / kBandRows);
     if (b >= bands_.size()) return nullptr;
     const Band& band = bands_[b];
@@ -268,36 +247,6 @@ CellAddress Sheet::LastCell() const {
     return last_;
 }
 
-void Sheet::TakeCellsInOrder(std::shared_ptr<const CellsInOrder> cells) {
-    Settle();
-    if (!cells || cells->Count() == 0) return;
-    if (groupsMade_ != 0) throw std::logic_error("лист уже заполнен");
-    last_ = cells->LastCell();
-    lastKnown_ = true;
-    inOrder_ = std::move(cells);
-}
-
-void Sheet::PlaceCellsInOrder() const {
-    // The cells the sheet shows stay what they were; only where they are kept changes.
-    auto& self = const_cast<Sheet&>(*this);
-    const std::shared_ptr<const CellsInOrder> cells = std::move(inOrder_);
-    inOrder_.reset();
-    try {
-        self.Reserve(cells->LastCell().row, cells->LastCell().column);
-        cells->PlaceInto(self);
-    } catch (...) {
-        // Held as they came again, with none of the map made on the way.
-        self.bands_.clear();
-        self.slabs_.clear();
-        self.groupsMade_ = 0;
-        self.reservedColumns_ = 0;
-        last_ = cells->LastCell();
-        lastKnown_ = true;
-        inOrder_ = cells;
-        throw;
-    }
-}
-
 void Sheet::Reserve(int rows, int columns) {
     rows = std::clamp(rows, 0, kMaxRows);
     columns = std::clamp(columns, 0, kMaxColumns);
@@ -309,22 +258,18 @@ void Sheet::Reserve(int rows, int columns) {
 void Sheet::ReleaseSpare() const {
     const std::size_t used = groupsMade_ & ((1U << kSlabGroupBits) - 1);
     if (slabs_.empty() || used == 0) return;
-    constexpr std::size_t kPage = 4096;
-    const std::size_t kept = (used * kBandRows * sizeof(Cell) + kPage - 1) / kPage * kPage;
+    const std::size_t kept = used * kBandRows * sizeof(Cell);
     // The groups still to come find zeroed pages there again, which they set up as they come.
-    madvise(reinterpret_cast<char*>(slabs_.back().get()) + kept, kSlabBytes - kept, MADV_DONTNEED);
+    pages::Discard(reinterpret_cast<char*>(slabs_.back().get()) + kept, kSlabBytes - kept);
 }
 
 std::size_t Sheet::HeldBytes() const {
-    if (inOrder_) return inOrder_->HeldBytes();
     std::size_t bytes = bands_.capacity() * sizeof(Band) + slabs_.capacity() * sizeof(Slab);
     for (const Band& band : bands_) {
         bytes += band.dense.capacity() * sizeof(GroupId) + band.sparse.capacity() * sizeof(Slot);
     }
     // The slabs' pages that groups were handed out from.
-    constexpr std::size_t kPage = 4096;
-    const std::size_t cells = std::size_t{groupsMade_} * kBandRows * sizeof(Cell);
-    return bytes + (cells + kPage - 1) / kPage * kPage;
+    return bytes + pages::PageCeil(std::size_t{groupsMade_} * kBandRows * sizeof(Cell));
 }
 
 }  // namespace spreadsheet

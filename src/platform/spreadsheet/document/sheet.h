@@ -26,8 +26,6 @@ struct CellAddress {
     friend bool operator==(const CellAddress&, const CellAddress&) = default;
 };
 
-class CellsInOrder;
-
 class Sheet {
   public:
     Sheet(std::string name, std::shared_ptr<StringTable> strings);
@@ -53,15 +51,6 @@ class Sheet {
     // Calls visit(column, value) for each cell in use of the row, left to right.
     template <class Visit>
     void ForEachCellInRow(int row, Visit&& visit) const;
-
-    // Cells that came in whole, in order, for an empty sheet to hold as they are: read through in
-    // their order (CellsNotPlaced), they are placed in the sheet's own map only when a call needs
-    // that, and the sheet shows them the same either way.
-    void TakeCellsInOrder(std::shared_ptr<const CellsInOrder> cells);
-    // Those cells while they are held as they came; null once placed, or for none.
-    [[nodiscard]] const std::shared_ptr<const CellsInOrder>& CellsNotPlaced() const {
-        return inOrder_;
-    }
 
     // Room for this many rows and columns, to spare regrowing while a large table comes in.
     void Reserve(int rows, int columns);
@@ -142,13 +131,6 @@ class Sheet {
     }
     Cell& Place(int row, int column);
     [[nodiscard]] const Cell* Find(int row, int column) const;
-    // Places the cells held as they came, if any; first thing in every call that reads or
-    // writes the map.
-    void Settle() const {
-        if (inOrder_) [[unlikely]]
-            PlaceCellsInOrder();
-    }
-    void PlaceCellsInOrder() const;
     GroupId GroupOf(Band& band, int column);
     GroupId NewGroup();
     [[nodiscard]] CellValue ValueOf(const Cell& cell) const;
@@ -161,13 +143,11 @@ class Sheet {
     int reservedColumns_ = 0;
     mutable CellAddress last_;
     mutable bool lastKnown_ = true;  // false after a clear, until LastCell looks again
-    mutable std::shared_ptr<const CellsInOrder> inOrder_;
 };
 
 template <class Visit>
 void Sheet::ForEachCellInRow(int row, Visit&& visit) const {
     if (row < 1 || row > kMaxRows) return;
-    Settle();
     const auto b = static_cast<std::size_t>((row - 1) / kBandRows);
     if (b >= bands_.size()) return;
     const Band& band = bands_[b];

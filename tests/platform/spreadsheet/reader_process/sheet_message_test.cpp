@@ -138,52 +138,31 @@ TEST(SheetMessageTest, NumbersComeBackExactlyAndWholeOnesTravelSmall) {
     EXPECT_LE(EncodeSheetMessage(lengths).size(), 100U * 100U * 3U + 100U * 9U + 96U);
 }
 
-struct InPlaceCase {
+struct ToldCase {
     const char* name;
     std::function<Bytes()> message;
-    bool inOrder;    // the sheet holds its cells as they came, not placed
-    bool bytesHeld;  // and holds them in the message's own bytes
 };
 
-void PrintTo(const InPlaceCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ToldCase& c, std::ostream* out) { *out << c.name; }
 
-class InPlaceDecodeTest : public testing::TestWithParam<InPlaceCase> {};
+class DecodedBytesTest : public testing::TestWithParam<ToldCase> {};
 
-// Decoded over its own bytes, as the program decodes the reader's reply, a message gives the
-// sheet it gives decoded from a copy. Cells that come in order are kept as they came, in the
-// message's bytes, which the sheet then holds, unless the message is mostly text; cells out of
-// order are placed. The bytes decoding is done with are told as they go, never the bytes kept.
-TEST_P(InPlaceDecodeTest, GivesTheSheetACopyGivesAndKeepsTheBytesOnlyForCellsInOrder) {
+// Decoded with its holder told of the bytes it is done with, as the program decodes the reader's
+// reply, a message gives the sheet it gives without; the bytes told go forward only and end with
+// the whole message.
+TEST_P(DecodedBytesTest, GoForwardAndChangeNothingOfTheSheet) {
     const Bytes bytes = GetParam().message();
-    const SheetMessage copied = DecodeSheetMessage(bytes);
-    ASSERT_EQ(copied.kind, SheetMessage::Kind::Sheet);
+    const SheetMessage untold = DecodeSheetMessage(bytes);
+    ASSERT_EQ(untold.kind, SheetMessage::Kind::Sheet);
 
-    auto owned = std::make_shared<Bytes>(bytes);
-    const std::weak_ptr<Bytes> watched = owned;
-    std::vector<std::pair<std::size_t, std::size_t>> told;
+    std::vector<std::size_t> told;
     const SheetMessage message =
-        DecodeSheetMessage(std::span(*owned), owned,
-                           [&](std::size_t from, std::size_t to) { told.emplace_back(from, to); });
-    owned.reset();
+        DecodeSheetMessage(bytes, [&](std::size_t upTo) { told.push_back(upTo); });
     ASSERT_EQ(message.kind, SheetMessage::Kind::Sheet);
-    const Sheet& sheet = *message.book->SheetAt(0);
-    EXPECT_EQ(sheet.CellsNotPlaced() != nullptr, GetParam().inOrder);
-    const bool kept = !watched.expired();
-    EXPECT_EQ(kept, GetParam().bytesHeld);
-    for (std::size_t i = 0; i < told.size(); ++i) {
-        EXPECT_LE(told[i].first, told[i].second);
-        EXPECT_LE(told[i].second, bytes.size());
-        if (i > 0) {
-            EXPECT_GE(told[i].second, told[i - 1].second);
-        }
-        // Kept cells are told as kept, from the start of the bytes, to the end.
-        if (kept) {
-            EXPECT_GT(told[i].first, 0U);
-        }
-    }
-    ExpectSameCells(*copied.book->SheetAt(0), sheet);
-    EXPECT_EQ(sheet.CellsNotPlaced(), nullptr);  // read anywhere: placed now
-    EXPECT_TRUE(watched.expired());
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), bytes.size());
+    ExpectSameCells(*untold.book->SheetAt(0), *message.book->SheetAt(0));
 }
 
 Bytes LengthsTable(int size) {
@@ -201,38 +180,36 @@ Bytes LengthsTable(int size) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Messages, InPlaceDecodeTest,
-    testing::Values(InPlaceCase{"a table with texts, numbers and gaps",
-                                [] { return LengthsTable(300); }, true, true},
-                    InPlaceCase{"cells written again and out of order",
-                                [] {
-                                    return Builder(kSheet)
-                                        .Text("s")
-                                        .At(2, 1)
-                                        .U8(kSmall)
-                                        .U16(7)
-                                        .U8(kSmall)
-                                        .U16(8)
-                                        .At(1, 3)
-                                        .U8(kInteger)
-                                        .U32(static_cast<std::uint32_t>(-5))
-                                        .At(2, 1)
-                                        .U8(kNumber)
-                                        .Raw(std::string("\0\0\0\0\0\0\xf8\x3f", 8))  // 1.5
-                                        .End(2, 3, 0, 4)
-                                        .Get();
-                                },
-                                false, false},
-                    InPlaceCase{"much more text than cells",
-                                [] {
-                                    Builder message(kSheet);
-                                    message.Text("t");
-                                    const std::string text(std::size_t{3} << 20, 'x');
-                                    message.TextRecord(text).At(1, 1).U8(kTextCell).U32(0);
-                                    return message.End(1, 1, 1, 1).Get();
-                                },
-                                true, false}),
-    case_names::ByText<&InPlaceCase::name>());
+    Messages, DecodedBytesTest,
+    testing::Values(ToldCase{"a table with texts, numbers and gaps",
+                             [] { return LengthsTable(300); }},
+                    ToldCase{"cells written again and out of order",
+                             [] {
+                                 return Builder(kSheet)
+                                     .Text("s")
+                                     .At(2, 1)
+                                     .U8(kSmall)
+                                     .U16(7)
+                                     .U8(kSmall)
+                                     .U16(8)
+                                     .At(1, 3)
+                                     .U8(kInteger)
+                                     .U32(static_cast<std::uint32_t>(-5))
+                                     .At(2, 1)
+                                     .U8(kNumber)
+                                     .Raw(std::string("\0\0\0\0\0\0\xf8\x3f", 8))  // 1.5
+                                     .End(2, 3, 0, 4)
+                                     .Get();
+                             }},
+                    ToldCase{"much more text than cells",
+                             [] {
+                                 Builder message(kSheet);
+                                 message.Text("t");
+                                 const std::string text(std::size_t{3} << 20, 'x');
+                                 message.TextRecord(text).At(1, 1).U8(kTextCell).U32(0);
+                                 return message.End(1, 1, 1, 1).Get();
+                             }}),
+    case_names::ByText<&ToldCase::name>());
 
 TEST(SheetMessageTest, EmptySheetComesThroughAsItsSingleEmptyCell) {
     Workbook book("");

@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -16,9 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +24,7 @@
 #include "platform/spreadsheet/formats/encoding/utf8.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
 #include "platform/spreadsheet/formats/errors/workbook_file_error.h"
+#include "platform/spreadsheet/reader_process/program_side/reply_buffer.h"
 #include "platform/spreadsheet/reader_process/reply/reader_protocol.h"
 #include "platform/spreadsheet/reader_process/reply/sheet_message.h"
 
@@ -266,102 +264,15 @@ class Child {
     pid_t pid_;
 };
 
-// The reader's reply in memory of its own. It grows without its bytes being copied, as a vector's
-// would be, with the old and the new buffer held at once; decoding may write over it, and the
-// pages of bytes that decoding is done with go back to the system while the texts made from them
-// take their place.
-class ReplyBuffer {
-  public:
-    ReplyBuffer() = default;
-    ~ReplyBuffer() {
-        if (base_ != nullptr) munmap(base_ + released_, capacity_ - released_);
-    }
-    ReplyBuffer(const ReplyBuffer&) = delete;
-    ReplyBuffer& operator=(const ReplyBuffer&) = delete;
-
-    // Room for `count` more bytes after those held; std::bad_alloc when there is none.
-    std::byte* Room(std::size_t count) {
-        const std::size_t needed = size_ + count;
-        if (needed > capacity_) {
-            // Twice as much each time, but never far past the longest message.
-            const std::size_t most = std::max(needed, kMaxSheetMessageBytes + count);
-            const std::size_t capacity = PageEnd(std::min(std::max(needed, capacity_ * 2), most));
-            void* grown = base_ == nullptr ? mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                           : mremap(base_, capacity_, capacity, MREMAP_MAYMOVE);
-            if (grown == MAP_FAILED) throw std::bad_alloc();
-            base_ = static_cast<std::byte*>(grown);
-            capacity_ = capacity;
-            // Huge pages where the system gives them; plain ones else.
-            madvise(base_, capacity_, MADV_HUGEPAGE);
-        }
-        if (needed > populated_) {
-            // The pages a megabyte ahead made at once: one call costs less than a fault a page
-            // (a system that refuses the advice makes them as they are written).
-            const std::size_t from = std::max(populated_, size_ / PageSize() * PageSize());
-            populated_ = std::min(capacity_, PageEnd(needed) + kPopulateStep);
-            madvise(base_ + from, populated_ - from, MADV_POPULATE_WRITE);
-        }
-        return base_ + size_;
-    }
-    void Grew(std::size_t count) { size_ += count; }
-
-    [[nodiscard]] std::size_t Size() const { return size_; }
-    [[nodiscard]] std::span<std::byte> Bytes() const { return {base_, size_}; }
-
-    // Gives back the whole pages from `from` to `to`, a megabyte or more at a time. From 0 the
-    // bytes are gone for good, room included; from further on the pages read as zeros if written
-    // again, and those given back before and not written since are not counted again: nothing is
-    // written past `from` until the next call.
-    void Release(std::size_t from, std::size_t to) {
-        if (from == 0) {
-            const std::size_t end = std::min(to, size_) / PageSize() * PageSize();
-            if (end < released_ + kReleaseStep) return;
-            munmap(base_ + released_, end - released_);
-            released_ = end;
-            return;
-        }
-        from = std::max(PageEnd(from), released_);
-        to = std::min(to, size_) / PageSize() * PageSize();
-        if (to <= from) return;
-        std::size_t emptyFrom = std::max(emptyFrom_, from);
-        std::size_t emptyTo = emptyTo_;
-        if (emptyTo <= emptyFrom) emptyFrom = emptyTo = from;
-        const std::size_t after = to > emptyTo ? to - emptyTo : 0;
-        if ((emptyFrom - from) + after < kReleaseStep) return;
-        if (emptyFrom > from) madvise(base_ + from, emptyFrom - from, MADV_DONTNEED);
-        if (after > 0) madvise(base_ + emptyTo, after, MADV_DONTNEED);
-        emptyFrom_ = from;
-        emptyTo_ = std::max(to, emptyTo);
-    }
-
-  private:
-    static constexpr std::size_t kReleaseStep = std::size_t{1} << 20;
-    static constexpr std::size_t kPopulateStep = std::size_t{1} << 20;
-    static std::size_t PageSize() {
-        static const auto size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        return size;
-    }
-    static std::size_t PageEnd(std::size_t bytes) {
-        return (bytes + PageSize() - 1) / PageSize() * PageSize();
-    }
-
-    std::byte* base_ = nullptr;
-    std::size_t capacity_ = 0;
-    std::size_t size_ = 0;
-    std::size_t populated_ = 0;  // the pages before are made
-    std::size_t released_ = 0;   // the bytes before are unmapped
-    std::size_t emptyFrom_ = 0;  // pages given back and not written since
-    std::size_t emptyTo_ = 0;
-};
+// The most one read takes from the reader's output.
+constexpr std::size_t kReplyChunk = std::size_t{1} << 20;
 
 // Reads the child's output until it closes it, exceeds any message or the watch gives it up.
 Ending ReadReply(int fd, ReaderWatch& watch, ReplyBuffer& reply) {
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
     for (;;) {
         pollfd readable{fd, POLLIN, 0};
         if (poll(&readable, 1, watch.WaitMilliseconds()) > 0) {
-            const ssize_t got = read(fd, reply.Room(kChunk), kChunk);
+            const ssize_t got = read(fd, reply.Room(kReplyChunk), kReplyChunk);
             if (got == 0 || (got < 0 && errno != EINTR)) return Ending::Complete;
             if (got > 0) {
                 reply.Grew(static_cast<std::size_t>(got));
@@ -529,8 +440,7 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
     input.write.Close();
 
     ReaderWatch watch(pid, limits_.stallTime, limits_.wallTime);
-    const auto kept = std::make_shared<ReplyBuffer>();
-    ReplyBuffer& reply = *kept;
+    ReplyBuffer reply(kMaxSheetMessageBytes + kReplyChunk);
     Ending ending = ReadReply(output.read.Get(), watch, reply);
     output.read.Close();
     std::optional<ChildEnd> end;
@@ -592,10 +502,8 @@ std::shared_ptr<Workbook> IsolatedWorkbookSource::ReadInReader(const std::filesy
 
     SheetMessage message;
     try {
-        // A sheet whose cells came in order keeps them in the reply, which it then holds.
-        message = DecodeSheetMessage(
-            reply.Bytes(), kept,
-            [&reply](std::size_t from, std::size_t to) { reply.Release(from, to); });
+        message =
+            DecodeSheetMessage(reply.Bytes(), [&reply](std::size_t upTo) { reply.Release(upTo); });
     } catch (const SheetTextLimitError& error) {
         Fail(file, error.what());
     } catch (const SheetMessageError& error) {

@@ -1,7 +1,5 @@
 #include "platform/spreadsheet/reader_process/reply/sheet_message.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -13,8 +11,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "base/page_memory.h"
 #include "base/shared_text.h"
-#include "platform/spreadsheet/document/cells_in_order.h"
 #include "platform/spreadsheet/formats/encoding/byte_order.h"
 #include "platform/spreadsheet/formats/encoding/utf8.h"
 #include "platform/spreadsheet/formats/errors/read_error.h"
@@ -28,20 +26,6 @@ constexpr std::array<std::byte, 4> kMagic{std::byte{'R'}, std::byte{'F'}, std::b
 constexpr std::uint16_t kVersion = 2;
 
 enum class Tag : std::uint8_t { Sheet = 1, Failure = 2, Oversized = 3 };
-// A sheet's records after its name, each a tag and its fields. Whole numbers, the usual content
-// of a table, go in 2 or 4 bytes instead of 8. A cell record fills the place its At gave, or else
-// the one right of the cell before it.
-enum class Record : std::uint8_t {
-    Number = 1,
-    False = 3,
-    True = 4,
-    Small = 5,     // a whole number from 0 to 65535
-    Integer = 6,   // any other whole number a 32-bit integer holds (not -0)
-    TextCell = 7,  // a text by its index
-    Text = 16,     // the next text: its length and bytes
-    At = 17,       // the row and column of the next cell
-    End = 18,      // rows, columns, texts and cell records: the trailer
-};
 constexpr std::size_t kTrailerBytes = 1 + 4 * 4;
 
 // The text with each byte that starts no well-formed character replaced by U+FFFD: files and
@@ -112,10 +96,9 @@ class Reader {
         : bytes_(bytes), decoded_(decoded) {}
 
     [[nodiscard]] std::size_t Left() const { return bytes_.size() - at_; }
-    [[nodiscard]] std::size_t Position() const { return at_; }
-    // Everything from `kept` to the current byte is read for good, and nothing is written there.
-    void Decoded(std::size_t kept) const {
-        if (decoded_) decoded_(kept, at_);
+    // The bytes before the current one are read for good.
+    void Decoded() const {
+        if (decoded_) decoded_(at_);
     }
 
     std::span<const std::byte> Take(std::size_t count) {
@@ -179,7 +162,7 @@ struct Trailer {
 Trailer TrailerOf(std::span<const std::byte> bytes) {
     if (bytes.size() < kTrailerBytes) throw SheetMessageError("сообщение обрывается");
     const std::byte* at = bytes.data() + bytes.size() - kTrailerBytes;
-    if (std::to_integer<std::uint8_t>(at[0]) != static_cast<std::uint8_t>(Record::End)) {
+    if (std::to_integer<std::uint8_t>(at[0]) != static_cast<std::uint8_t>(SheetRecord::End)) {
         throw SheetMessageError("сообщение обрывается");
     }
     Trailer trailer;
@@ -200,99 +183,7 @@ Trailer TrailerOf(std::span<const std::byte> bytes) {
     return trailer;
 }
 
-// Where a message's cells go: while they come in order (as a reader sends a file's rows), into a
-// stream that keeps them as they came; from the first that does not, into the sheet's map, the
-// cells before it included.
-// A message of cells more than texts, that may be written over, holds the stream itself, over
-// the bytes already read: each cell's record is taken from the message before its cell is given
-// here, and no cell's record in the stream is longer than in the message, so the stream never
-// reaches the bytes still to read. A message of much text keeps its pages free to be given back
-// whole as the texts are made, and the stream has room of its own.
-class DecodedCells {
-  public:
-    DecodedCells(Sheet& sheet, const Reader& in, const Trailer& trailer,
-                 std::span<std::byte> writable, std::shared_ptr<const void> owner)
-        : sheet_(sheet),
-          in_(in),
-          trailer_(trailer),
-          inPlace_(!writable.empty() &&
-                   writable.size() <= std::size_t{trailer.cells} * kMostStreamBytes + 4096) {
-        if (inPlace_) {
-            inOrder_.emplace(writable, std::move(owner));
-        } else {
-            // Room for the most the cells can take, only the part written taking memory.
-            inOrder_.emplace();
-            inOrder_->Reserve(std::size_t{trailer.cells} * kMostStreamBytes);
-        }
-    }
-
-    void Number(int row, int column, double value) {
-        if (ordered_ && Stream().AddNumber(row, column, value)) return;
-        ToMap();
-        sheet_.SetNumber(row, column, value);
-    }
-    // Records of whole numbers from 0 to 65535, 3 bytes each: the tag, then the number.
-    void SmallRun(int row, int column, std::span<const std::byte> records) {
-        if (ordered_ && Stream().AddSmallRun(row, column, records)) return;
-        ToMap();
-        for (std::size_t i = 0; i < records.size(); i += 3) {
-            sheet_.SetNumber(row, column++, little_endian::U16(records.data() + i + 1));
-        }
-    }
-    void Text(int row, int column, std::uint32_t index) {
-        if (ordered_ && Stream().AddText(row, column, index)) return;
-        ToMap();
-        sheet_.SetTextIndex(row, column, index);
-    }
-    void Boolean(int row, int column, bool value) {
-        if (ordered_ && Stream().AddBoolean(row, column, value)) return;
-        ToMap();
-        sheet_.SetBoolean(row, column, value);
-    }
-
-    // The bytes read so far may be given back, but for those the stream holds; while it holds
-    // none yet, it is about to.
-    void Decoded() const {
-        if (!inPlace_ || !ordered_) {
-            in_.Decoded(0);
-        } else if (inOrder_->Size() > 0) {
-            in_.Decoded(inOrder_->Size());
-        }
-    }
-
-    // The sheet with every cell, in one form or the other.
-    void Finish() {
-        if (!ordered_) return;
-        const std::size_t kept = inOrder_->Size();
-        sheet_.TakeCellsInOrder(std::make_shared<CellsInOrder>(inOrder_->Finish()));
-        if (inPlace_) in_.Decoded(kept);
-    }
-
-  private:
-    // A place and a number of 8 bytes, each with its tag.
-    static constexpr std::size_t kMostStreamBytes = 18;
-
-    CellsInOrder::Builder& Stream() {
-        if (inPlace_) inOrder_->SetLimit(in_.Position());
-        return *inOrder_;
-    }
-    void ToMap() {
-        if (!ordered_) return;
-        ordered_ = false;
-        sheet_.Reserve(static_cast<int>(trailer_.rows), static_cast<int>(trailer_.columns));
-        inOrder_->Finish().PlaceInto(sheet_);
-    }
-
-    Sheet& sheet_;
-    const Reader& in_;
-    const Trailer& trailer_;
-    bool inPlace_;
-    std::optional<CellsInOrder::Builder> inOrder_;
-    bool ordered_ = true;
-};
-
-SheetMessage DecodeSheet(Reader& in, const Trailer& trailer, std::span<std::byte> writable,
-                         std::shared_ptr<const void> owner) {
+SheetMessage DecodeSheet(Reader& in, const Trailer& trailer) {
     const std::string_view name = in.Text(kMaxMessageNameBytes);
 
     SheetMessage message;
@@ -302,7 +193,7 @@ SheetMessage DecodeSheet(Reader& in, const Trailer& trailer, std::span<std::byte
     StringTable& strings = sheet.Strings();
     std::vector<std::uint32_t> textIndex;
     textIndex.reserve(trailer.texts);
-    DecodedCells decoded(sheet, in, trailer, writable, std::move(owner));
+    sheet.Reserve(static_cast<int>(trailer.rows), static_cast<int>(trailer.columns));
 
     // Counted as the texts will sit in memory, with each buffer's overhead: millions of short
     // texts cost more in headers than in bytes.
@@ -318,14 +209,14 @@ SheetMessage DecodeSheet(Reader& in, const Trailer& trailer, std::span<std::byte
         ++cells;
         lastRow = std::max(lastRow, row);
         lastColumn = std::max(lastColumn, column);
-        if (cells % 4096 == 0) decoded.Decoded();
+        if (cells % 4096 == 0) in.Decoded();
         return std::pair{static_cast<int>(row), static_cast<int>(column++)};
     };
     for (;;) {
-        const auto record = static_cast<Record>(in.U8());
-        if (record == Record::End) break;
+        const auto record = static_cast<SheetRecord>(in.U8());
+        if (record == SheetRecord::End) break;
         switch (record) {
-            case Record::Text: {
+            case SheetRecord::Text: {
                 if (textIndex.size() == trailer.texts) {
                     throw SheetMessageError("текстов больше, чем сказано");
                 }
@@ -333,23 +224,23 @@ SheetMessage DecodeSheet(Reader& in, const Trailer& trailer, std::span<std::byte
                 textBytes += base::SharedText::Footprint(text.size());
                 if (textBytes > kMaxMessageTextBytes) throw SheetTextLimitError();
                 textIndex.push_back(strings.Append(text));
-                decoded.Decoded();
+                in.Decoded();
                 break;
             }
-            case Record::At:
+            case SheetRecord::At:
                 row = in.U32();
                 column = in.U32();
                 if (row < 1 || row > trailer.rows || column < 1 || column > trailer.columns) {
                     throw SheetMessageError("ячейка вне листа");
                 }
                 break;
-            case Record::Number: {
+            case SheetRecord::Number: {
                 const double value = in.F64();
                 const auto [r, c] = place();
-                decoded.Number(r, c, value);
+                sheet.SetNumber(r, c, value);
                 break;
             }
-            case Record::Small: {
+            case SheetRecord::Small: {
                 // Whole numbers of a table come in runs along a row: a run is checked and taken
                 // at once, as far as the row and the cells said to come reach.
                 if (row == 0 || column > trailer.columns)
@@ -363,37 +254,39 @@ SheetMessage DecodeSheet(Reader& in, const Trailer& trailer, std::span<std::byte
                               std::size_t{trailer.cells - cells}});
                 std::size_t count = 1;
                 while (count < most && std::to_integer<std::uint8_t>(rest[3 * count]) ==
-                                           static_cast<std::uint8_t>(Record::Small)) {
+                                           static_cast<std::uint8_t>(SheetRecord::Small)) {
                     ++count;
                 }
+                for (std::size_t i = 0; i < count; ++i) {
+                    sheet.SetNumber(static_cast<int>(row), static_cast<int>(column + i),
+                                    little_endian::U16(rest.data() + 3 * i + 1));
+                }
                 in.Skip(3 * count);
-                decoded.SmallRun(static_cast<int>(row), static_cast<int>(column),
-                                 rest.first(3 * count));
                 const std::uint32_t before = cells;
                 cells += static_cast<std::uint32_t>(count);
                 column += static_cast<std::uint32_t>(count);
                 lastRow = std::max(lastRow, row);
                 lastColumn = std::max(lastColumn, column - 1);
-                if (before / 4096 != cells / 4096) decoded.Decoded();
+                if (before / 4096 != cells / 4096) in.Decoded();
                 break;
             }
-            case Record::Integer: {
+            case SheetRecord::Integer: {
                 const auto value = static_cast<std::int32_t>(in.U32());
                 const auto [r, c] = place();
-                decoded.Number(r, c, value);
+                sheet.SetNumber(r, c, value);
                 break;
             }
-            case Record::TextCell: {
+            case SheetRecord::TextCell: {
                 const std::uint32_t index = in.U32();
                 if (index >= textIndex.size()) throw SheetMessageError("неверный номер текста");
                 const auto [r, c] = place();
-                decoded.Text(r, c, textIndex[index]);
+                sheet.SetTextIndex(r, c, textIndex[index]);
                 break;
             }
-            case Record::False:
-            case Record::True: {
+            case SheetRecord::False:
+            case SheetRecord::True: {
                 const auto [r, c] = place();
-                decoded.Boolean(r, c, record == Record::True);
+                sheet.SetBoolean(r, c, record == SheetRecord::True);
                 break;
             }
             default:
@@ -408,21 +301,8 @@ SheetMessage DecodeSheet(Reader& in, const Trailer& trailer, std::span<std::byte
     const bool corner = cells == 0 ? trailer.rows == 1 && trailer.columns == 1
                                    : lastRow == trailer.rows && lastColumn == trailer.columns;
     if (!corner) throw SheetMessageError("неверный размер листа");
-    decoded.Finish();
+    in.Decoded();
     return message;
-}
-
-std::uint8_t NumberRecord(double value) {
-    if (value >= 0 && value <= 65535 && value == static_cast<double>(static_cast<int>(value)) &&
-        !std::signbit(value)) {
-        return static_cast<std::uint8_t>(Record::Small);
-    }
-    if (value >= INT32_MIN && value <= INT32_MAX &&
-        value == static_cast<double>(static_cast<std::int32_t>(value)) &&
-        !(value == 0 && std::signbit(value))) {
-        return static_cast<std::uint8_t>(Record::Integer);
-    }
-    return static_cast<std::uint8_t>(Record::Number);
 }
 
 }  // namespace
@@ -441,8 +321,6 @@ std::string_view CutAtCharacter(std::string_view utf8, std::size_t maxBytes) {
 SheetMessageWriter::SheetMessageWriter(std::string_view sheetName) {
     bytes_.reserve(64 * 1024);
     MakeTextSlots(64);
-    static_assert(kSmallRecord == static_cast<std::uint8_t>(Record::Small) &&
-                  kAtRecord == static_cast<std::uint8_t>(Record::At));
     Append(kMagic.data(), kMagic.size());
     U16(kVersion);
     U8(static_cast<std::uint8_t>(Tag::Sheet));
@@ -532,14 +410,7 @@ void SheetMessageWriter::ExpectTexts(std::size_t count, std::size_t bytes) {
 void SheetMessageWriter::Reserved(std::size_t capacity) {
     if (capacity <= bytes_.capacity()) return;
     bytes_.reserve(capacity);
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto from = reinterpret_cast<std::uintptr_t>(bytes_.data());
-    const std::uintptr_t first = (from + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (from + bytes_.capacity()) & ~(kHugePage - 1);
-    if (last > first) {
-        // Only advice: without it the pages come one by one.
-        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
+    base::page_memory::AskHugePages(bytes_.data(), bytes_.capacity());
 }
 
 // Zero-filled a step ahead within what is reserved, doubled beyond it: a message of millions
@@ -565,27 +436,16 @@ void SheetMessageWriter::Append(const void* data, std::size_t size) {
     std::memcpy(Grow(size), data, size);
 }
 
-void SheetMessageWriter::SetOtherNumber(int row, int column, double value) {
-    const std::uint8_t tag = NumberRecord(value);
-    switch (static_cast<Record>(tag)) {
-        case Record::Small: {
-            const auto small = static_cast<std::uint16_t>(value);
-            std::byte* at = Place(row, column, tag, 2);
-            at[0] = std::byte(small & 0xFF);
-            at[1] = std::byte(small >> 8);
-            break;
-        }
-        case Record::Integer:
-            PutU32(Place(row, column, tag, 4),
-                   static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
-            break;
-        default: {
-            std::uint64_t bits = 0;
-            std::memcpy(&bits, &value, sizeof bits);
-            std::byte* at = Place(row, column, tag, 8);
-            for (int i = 0; i < 8; ++i) at[i] = std::byte((bits >> (8 * i)) & 0xFF);
-        }
+void SheetMessageWriter::SetOtherNumber(int row, int column, SheetRecord record, double value) {
+    if (record == SheetRecord::Integer) {
+        PutU32(Place(row, column, record, 4),
+               static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
+        return;
     }
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    std::byte* at = Place(row, column, SheetRecord::Number, 8);
+    for (int i = 0; i < 8; ++i) at[i] = std::byte((bits >> (8 * i)) & 0xFF);
 }
 
 std::uint32_t SheetMessageWriter::AddText(std::string_view text) {
@@ -606,7 +466,7 @@ std::uint32_t SheetMessageWriter::AddText(std::string_view text) {
     textBytes_ += text.size();
     if (textBytes_ > kMaxMessageTextBytes) throw SheetTextLimitError();
     if (textCount_ == kTextIndexMask) throw std::length_error("текстов больше, чем ячеек");
-    U8(static_cast<std::uint8_t>(Record::Text));
+    U8(static_cast<std::uint8_t>(SheetRecord::Text));
     U32(static_cast<std::uint32_t>(text.size()));
     static_assert(kMaxSheetMessageBytes <= UINT32_MAX);
     textAt_.push_back(static_cast<std::uint32_t>(used_));
@@ -627,15 +487,15 @@ void SheetMessageWriter::SetText(int row, int column, std::string_view text) {
 
 void SheetMessageWriter::SetTextIndex(int row, int column, std::uint32_t index) {
     if (index >= textCount_) throw std::out_of_range("нет текста с таким номером");
-    PutU32(Place(row, column, static_cast<std::uint8_t>(Record::TextCell), 4), index);
+    PutU32(Place(row, column, SheetRecord::TextCell, 4), index);
 }
 
 void SheetMessageWriter::SetBoolean(int row, int column, bool value) {
-    Place(row, column, static_cast<std::uint8_t>(value ? Record::True : Record::False), 0);
+    Place(row, column, value ? SheetRecord::True : SheetRecord::False, 0);
 }
 
 std::vector<std::byte> SheetMessageWriter::Finish() {
-    U8(static_cast<std::uint8_t>(Record::End));
+    U8(static_cast<std::uint8_t>(SheetRecord::End));
     U32(static_cast<std::uint32_t>(std::max(lastRow_, 1)));
     U32(static_cast<std::uint32_t>(std::max(lastColumn_, 1)));
     U32(textCount_);
@@ -689,10 +549,7 @@ std::vector<std::byte> EncodeFailureMessage(std::string_view description) {
     return out.Take();
 }
 
-namespace {
-
-SheetMessage Decode(std::span<const std::byte> bytes, std::span<std::byte> writable,
-                    std::shared_ptr<const void> owner, const DecodedBytes& decoded) {
+SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes, const DecodedBytes& decoded) {
     if (bytes.size() > kMaxSheetMessageBytes) throw SheetMessageError("сообщение слишком длинное");
     Reader in(bytes, decoded);
     const auto magic = in.Take(kMagic.size());
@@ -706,7 +563,7 @@ SheetMessage Decode(std::span<const std::byte> bytes, std::span<std::byte> writa
     SheetMessage message;
     switch (static_cast<Tag>(tag)) {
         case Tag::Sheet:
-            message = DecodeSheet(in, TrailerOf(bytes), writable, std::move(owner));
+            message = DecodeSheet(in, TrailerOf(bytes));
             break;
         case Tag::Failure:
             message.kind = SheetMessage::Kind::Failure;
@@ -729,17 +586,6 @@ SheetMessage Decode(std::span<const std::byte> bytes, std::span<std::byte> writa
     }
     if (in.Left() != 0) throw SheetMessageError("лишние данные после сообщения");
     return message;
-}
-
-}  // namespace
-
-SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes, const DecodedBytes& decoded) {
-    return Decode(bytes, {}, {}, decoded);
-}
-
-SheetMessage DecodeSheetMessage(std::span<std::byte> bytes, std::shared_ptr<const void> owner,
-                                const DecodedBytes& decoded) {
-    return Decode(bytes, bytes, std::move(owner), decoded);
 }
 
 }  // namespace spreadsheet

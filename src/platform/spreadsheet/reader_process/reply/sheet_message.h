@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,36 @@ inline constexpr std::size_t kMaxMessageCellRecords = std::size_t{kMaxReadRows} 
 // its place and value, the trailer.
 inline constexpr std::size_t kMaxSheetMessageBytes =
     64 + kMaxMessageNameBytes + kMaxMessageTextBytes + kMaxMessageCellRecords * (5 + 9 + 9);
+
+// A sheet's records after its name, each a tag and its fields. Whole numbers, the usual content
+// of a table, go in 2 or 4 bytes instead of 8. A cell record fills the place its At gave, or else
+// the one right of the cell before it.
+enum class SheetRecord : std::uint8_t {
+    Number = 1,
+    False = 3,
+    True = 4,
+    Small = 5,     // a whole number from 0 to 65535
+    Integer = 6,   // any other whole number a 32-bit integer holds (not -0)
+    TextCell = 7,  // a text by its index
+    Text = 16,     // the next text: its length and bytes
+    At = 17,       // the row and column of the next cell
+    End = 18,      // rows, columns, texts and cell records: the trailer
+};
+
+// The shortest record that holds the number as it is.
+inline SheetRecord NumberRecord(double value) {
+    // Within each range the casts are exact for whole numbers, and so tell them apart.
+    if (value >= 0 && value <= 65535 && !std::signbit(value) &&
+        value == static_cast<double>(static_cast<std::uint16_t>(value))) {
+        return SheetRecord::Small;
+    }
+    if (value >= INT32_MIN && value <= INT32_MAX &&
+        value == static_cast<double>(static_cast<std::int32_t>(value)) &&
+        !(value == 0 && std::signbit(value))) {
+        return SheetRecord::Integer;
+    }
+    return SheetRecord::Number;
+}
 
 // Thrown for any byte sequence that is not a valid message.
 class SheetMessageError : public std::runtime_error {
@@ -81,25 +112,19 @@ class SheetMessageWriter final : public CellSink {
 
     void SetNumber(int row, int column, double value) override {
         // Whole numbers up to 65535, the usual content of a table, go without a call.
-        if (value >= 0 && value <= 65535 && !std::signbit(value)) {
-            const auto small = static_cast<std::uint16_t>(value);
-            if (static_cast<double>(small) == value) {
-                std::byte* at = Place(row, column, kSmallRecord, 2);
-                at[0] = std::byte(small & 0xFF);
-                at[1] = std::byte(small >> 8);
-                return;
-            }
+        const SheetRecord record = NumberRecord(value);
+        if (record == SheetRecord::Small) {
+            SetSmall(row, column, static_cast<std::uint16_t>(value));
+        } else {
+            SetOtherNumber(row, column, record, value);
         }
-        SetOtherNumber(row, column, value);
     }
     void SetWholeNumber(int row, int column, std::uint64_t value) override {
         if (value <= 65535) {
-            std::byte* at = Place(row, column, kSmallRecord, 2);
-            at[0] = std::byte(value & 0xFF);
-            at[1] = std::byte(value >> 8);
-            return;
+            SetSmall(row, column, static_cast<std::uint16_t>(value));
+        } else {
+            SetNumber(row, column, static_cast<double>(value));
         }
-        SetOtherNumber(row, column, static_cast<double>(value));
     }
     void SetText(int row, int column, std::string_view text) override;
     // The texts to come are then found without the table that finds them growing.
@@ -115,13 +140,11 @@ class SheetMessageWriter final : public CellSink {
     std::vector<std::byte> Finish();
 
   private:
-    static constexpr std::uint8_t kSmallRecord = 5;
-    static constexpr std::uint8_t kAtRecord = 17;
     static constexpr std::size_t kAtBytes = 9;
 
     // The cell's record with its tag written, and its place before it when it does not follow
     // the cell before; gives where the record's valueBytes go.
-    std::byte* Place(int row, int column, std::uint8_t tag, std::size_t valueBytes) {
+    std::byte* Place(int row, int column, SheetRecord tag, std::size_t valueBytes) {
         if (row < 1 || row > kMaxReadRows || column < 1 || column > kMaxReadColumns ||
             cellRecords_ == kMaxMessageCellRecords) {
             Refuse(row, column);
@@ -130,7 +153,7 @@ class SheetMessageWriter final : public CellSink {
         if (bytes_.size() - used_ < kAtBytes + 1 + valueBytes) MakeRoom(kAtBytes + 1 + valueBytes);
         std::byte* at = bytes_.data() + used_;
         if (row != nextRow_ || column != nextColumn_) {
-            at[0] = std::byte{kAtRecord};
+            at[0] = std::byte{static_cast<std::uint8_t>(SheetRecord::At)};
             PutU32(at + 1, static_cast<std::uint32_t>(row));
             PutU32(at + 5, static_cast<std::uint32_t>(column));
             at += kAtBytes;
@@ -139,12 +162,17 @@ class SheetMessageWriter final : public CellSink {
         nextColumn_ = column + 1;
         lastRow_ = std::max(lastRow_, row);
         lastColumn_ = std::max(lastColumn_, column);
-        at[0] = std::byte{tag};
+        at[0] = std::byte{static_cast<std::uint8_t>(tag)};
         used_ = static_cast<std::size_t>(at + 1 + valueBytes - bytes_.data());
         return at + 1;
     }
     [[noreturn]] void Refuse(int row, int column) const;
-    void SetOtherNumber(int row, int column, double value);
+    void SetSmall(int row, int column, std::uint16_t value) {
+        std::byte* at = Place(row, column, SheetRecord::Small, 2);
+        at[0] = std::byte(value & 0xFF);
+        at[1] = std::byte(value >> 8);
+    }
+    void SetOtherNumber(int row, int column, SheetRecord record, double value);
     void U8(std::uint8_t value) { *Grow(1) = std::byte{value}; }
     void U16(std::uint16_t value);
     void U32(std::uint32_t value);
@@ -197,20 +225,13 @@ class SheetMessageWriter final : public CellSink {
 std::vector<std::byte> EncodeSheetMessage(const Sheet& sheet);
 std::vector<std::byte> EncodeFailureMessage(std::string_view description);
 
-// Told, as decoding goes, which bytes of the message, from an offset to another, it will not read
-// again, so that the holder may give their pages back while the texts made from them grow. From
-// 0, none of them is needed any more; from further on, the bytes before are kept, and those after
-// may be written again (a holder that gives their pages back gives them as zeros).
-using DecodedBytes = std::function<void(std::size_t from, std::size_t to)>;
+// Told, as decoding goes, that the bytes before an offset of the message will not be read again,
+// so that their holder may give their pages back while the texts made from them grow.
+using DecodedBytes = std::function<void(std::size_t upTo)>;
 
 // The message in the bytes, all of them; throws SheetMessageError for anything else, and
-// SheetTextLimitError for texts beyond the limit.
+// SheetTextLimitError for texts beyond the limit. The sheet it gives holds nothing of the bytes.
 SheetMessage DecodeSheetMessage(std::span<const std::byte> bytes, const DecodedBytes& decoded = {});
-// The same for a message in memory the decoder may write over, which `owner` keeps: a sheet whose
-// cells come in order keeps them there, in a few bytes a cell, behind the bytes still to read,
-// and holds the owner for as long as it needs them. Whatever the outcome, the bytes are spent.
-SheetMessage DecodeSheetMessage(std::span<std::byte> bytes, std::shared_ptr<const void> owner,
-                                const DecodedBytes& decoded);
 
 // The longest prefix of the text that ends at a character boundary and fits the bytes.
 std::string_view CutAtCharacter(std::string_view utf8, std::size_t maxBytes);
