@@ -186,7 +186,7 @@ inline std::string XlsxDistinctSharedTexts(int side) {
         }
         rows += "</row>";
     }
-    const std::string corner = columns.back() + std::to_string(side);
+    const std::string corner = ColumnLetters(side) + std::to_string(side);
     return XlsxPackage(rows, texts, "<dimension ref=\"A1:" + corner + "\"/>");
 }
 
