@@ -5,11 +5,11 @@
 # (no event goes on to the bus). Usage: with_accessibility_bus.sh TEST [ARGS...]
 set -eu
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in xvfb-run dbus-run-session "$launcher"; do
+for tool in dbus-run-session "$launcher"; do
   command -v "$tool" >/dev/null || { echo "with_accessibility_bus: $tool is missing" >&2; exit 1; }
 done
-export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-exec xvfb-run -a dbus-run-session -- sh -c '
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+exec "$(dirname "$0")/../support/on_virtual_display.sh" dbus-run-session -- sh -c '
   "$0" --launch-immediately >/dev/null 2>&1 &
   bus=$!
   status=0
